@@ -1,0 +1,61 @@
+#pragma once
+
+#include "clock/EditionProfile.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Object.h"
+
+#include <memory>
+
+namespace platform {
+class Date;
+class TextField;
+class Window;
+} // namespace platform
+
+namespace orvanta {
+
+// The clock's controller: launch sequence, the 15-second countdown tick, the one-shot
+// event-begun notice and the run-at-startup commands. Everything runs on the main thread, so the
+// fields need no atomics or locks.
+class AppDelegate : public platform::Object, public platform::ApplicationDelegate {
+public:
+    explicit AppDelegate(const EditionProfile& profile);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching(const platform::Notification& notification) override;
+    void updateLoop();
+    void eventBegan();
+    void runAtStartup(const platform::Object* sender);
+    void dontRunAtStartup(const platform::Object* sender);
+    void addAppAsLoginItem();
+    void deleteAppFromLoginItem();
+
+    std::shared_ptr<platform::Window> window() const;
+    void setWindow(std::weak_ptr<platform::Window> window);
+    std::shared_ptr<const platform::Date> eventDate() const;
+    void setEventDate(std::shared_ptr<const platform::Date> eventDate);
+    std::shared_ptr<platform::TextField> days() const;
+    void setDays(std::shared_ptr<platform::TextField> days);
+    std::shared_ptr<platform::TextField> hours() const;
+    void setHours(std::shared_ptr<platform::TextField> hours);
+    std::shared_ptr<platform::TextField> minutes() const;
+    void setMinutes(std::shared_ptr<platform::TextField> minutes);
+    bool notified() const;
+    void setNotified(bool notified);
+
+    // The outlets and the launch hook, for the class registry; the commands are added by the
+    // login-items library.
+    static platform::ClassBuilder<AppDelegate> describe(const EditionProfile& profile);
+
+private:
+    const EditionProfile profile_;
+    // Declared in the order the controller gives them up in reverse.
+    std::weak_ptr<platform::Window> window_;
+    std::shared_ptr<const platform::Date> eventDate_;
+    std::shared_ptr<platform::TextField> days_;
+    std::shared_ptr<platform::TextField> hours_;
+    std::shared_ptr<platform::TextField> minutes_;
+    bool notified_ = false;
+};
+
+} // namespace orvanta

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class Object;
+
+// Creates the application from the unchanged arguments (toolkit options such as
+// "-platform offscreen" keep working), loads the program's interface file, calls the delegate's
+// applicationDidFinishLaunching once, runs the event loop until Quit and returns the exit status.
+// Without a display it prints one line on standard error and returns 1.
+int applicationMain(int argc, char** argv);
+
+// The running application: the shared object that the delegate activates.
+class Application {
+public:
+    static Application* shared();
+    void activateIgnoringOtherApps(bool ignoring);
+    void terminate(const Object* sender);
+
+    struct Impl;
+    explicit Application(std::unique_ptr<Impl> impl);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Object;
+class TextField;
+class Window;
+
+// A loaded interface file: it owns its windows, views and top-level objects (the delegate among
+// them) and has connected their outlets and actions by name. The toolkit's application object
+// must exist before loading.
+class Interface {
+public:
+    // The resource path under which every program embeds its interface file.
+    static constexpr std::string_view mainInterfacePath = ":/interface/MainWindow.ui";
+
+    // Returns nothing when the file cannot be read.
+    static std::unique_ptr<Interface> load(const std::string& path);
+    ~Interface();
+    Interface(const Interface&) = delete;
+    Interface& operator=(const Interface&) = delete;
+
+    // The object made the application's delegate, or none.
+    Object* delegate() const;
+    std::shared_ptr<Window> window() const;
+    // The text field of that name, or none.
+    std::shared_ptr<TextField> textField(std::string_view name) const;
+    // Sends the command of that name as the user's choice of it would.
+    void triggerCommand(std::string_view name) const;
+
+    struct Impl;
+    explicit Interface(std::unique_ptr<Impl> impl);
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A text field of the loaded interface whose whole text is replaced at once.
+class TextField {
+public:
+    struct Impl;
+    explicit TextField(std::unique_ptr<Impl> impl);
+    ~TextField();
+    TextField(const TextField&) = delete;
+    TextField& operator=(const TextField&) = delete;
+
+    // Replaces the whole text; does nothing when the text is already shown, so an unchanged
+    // tick causes no repaint.
+    void setStringValue(std::string_view text);
+    std::string stringValue() const;
+
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <memory>
+
+namespace platform {
+
+class Object;
+
+// A top-level window of the loaded interface. The interface owns it; others hold std::weak_ptr.
+// Once its widget is gone every operation does nothing and frame() is empty.
+class Window {
+public:
+    struct Impl;
+    explicit Window(std::unique_ptr<Impl> impl);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    Rect frame() const;
+    void setMinSize(Size size);
+    void setMaxSize(Size size);
+    void setMovableByWindowBackground(bool movable);
+    bool isMovableByWindowBackground() const;
+    void makeKeyAndOrderFront(const Object* sender);
+    void setOrderedIndex(int index);
+    void setFrameOrigin(Point origin);
+
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform
