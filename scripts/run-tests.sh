@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the clock and runs every test, the end-to-end ones under a headless X server included.
+# With --sanitize, builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer instead.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+build_dir="$project_dir/build"
+cmake_args=()
+if [ "${1:-}" = "--sanitize" ]; then
+    build_dir="$project_dir/build-sanitize"
+    cmake_args=(-DORVANTA_SANITIZE=ON)
+elif [ $# -gt 0 ]; then
+    echo "usage: $0 [--sanitize]" >&2
+    exit 2
+fi
+
+ensure_packages
+configure_and_build "$build_dir" "${cmake_args[@]}"
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)"
