@@ -10,8 +10,9 @@ class Date {
 public:
     explicit Date(double secondsSince1970) : secondsSince1970_(secondsSince1970) {}
 
-    // Reads exactly "YYYY-MM-DD hh:mm:ss +hhmm" (a real calendar date, 24-hour clock, offset ahead
-    // of UTC); anything else gives no instant.
+    // Reads exactly "YYYY-MM-DD hh:mm:ss +hhmm" (a real Gregorian calendar date, 24-hour clock,
+    // offset ahead of UTC with a sign of + or -, at most 14 hours either way); anything else gives
+    // no instant.
     static std::shared_ptr<const Date> dateWithString(std::string_view text);
 
     double timeIntervalSince1970() const { return secondsSince1970_; }
