@@ -1,0 +1,104 @@
+#include "platform/Format.h"
+
+#include <sys/types.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+[[gnu::format(printf, 1, 0)]] std::string formatArguments(const char* format, va_list arguments) {
+    // Most texts fit the stack buffer, so they are formatted once; longer ones twice.
+    char buffer[256];
+    va_list firstPass;
+    va_copy(firstPass, arguments);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, firstPass);
+    va_end(firstPass);
+    if (length < 0)
+        return {};
+    const auto size = static_cast<std::size_t>(length);
+    if (size < sizeof buffer)
+        return std::string(buffer, size);
+    std::string text(size, '\0');
+    std::vsnprintf(text.data(), size + 1, format, arguments);
+    return text;
+}
+
+// "YYYY-MM-DD hh:mm:ss.mmm" in the machine's local time, as a person reading the log expects.
+std::string localTimestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return stringWithFormat("%.*s.%03lld", static_cast<int>(length), text,
+                            static_cast<long long>(milliseconds));
+}
+
+// Whole line in one write(2), so that lines of several threads or processes sharing the
+// stream never interleave; only a pipe that takes part of a long line needs the rest sent.
+void writeToStandardError(const std::string& line) {
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result <= 0)
+            return;
+        written += static_cast<std::size_t>(result);
+    }
+}
+
+// The connection to the system log, opened at the first message and closed at exit.
+class SystemLog {
+public:
+    SystemLog() { openlog(program_invocation_short_name, LOG_PID, LOG_USER); }
+    ~SystemLog() { closelog(); }
+    SystemLog(const SystemLog&) = delete;
+    SystemLog& operator=(const SystemLog&) = delete;
+
+    void write(const std::string& message) const { syslog(LOG_NOTICE, "%s", message.c_str()); }
+};
+
+const SystemLog& systemLog() {
+    static const SystemLog connection;
+    return connection;
+}
+
+} // namespace
+
+std::string stringWithFormat(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = formatArguments(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+void log(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = formatArguments(format, arguments);
+    va_end(arguments);
+
+    std::string line =
+        stringWithFormat("%s %s[%d:%d] ", localTimestamp().c_str(), program_invocation_short_name,
+                         static_cast<int>(getpid()), static_cast<int>(gettid()));
+    line += message;
+    if (line.back() != '\n')
+        line += '\n';
+    writeToStandardError(line);
+    systemLog().write(message);
+}
+
+} // namespace platform
