@@ -17,13 +17,20 @@ public:
     explicit View(Rect frame);
     ~View() override;
 
+    // The area to redraw, in the view's own coordinates (origin at its lower-left corner, y up).
+    // The base paints nothing: a view is transparent unless it draws.
     virtual void drawRect(Rect dirtyRect);
+    // One primary-button drag step; the base does nothing with it.
     virtual void mouseDragged(const Event& event);
 
     // The window that holds the view, or none.
     std::shared_ptr<Window> window() const;
-    Rect frame() const { return frame_; }
+    // In the coordinates of the view that contains it: origin at its lower-left corner, y up.
+    // While the backend hosts the view this is the host's current place; before, the frame the
+    // view was made with.
+    Rect frame() const;
 
+    // The backend's side of a hosted view; the host sets itself and clears itself when it goes.
     struct Host;
     void setHost(Host* host) { host_ = host; }
 

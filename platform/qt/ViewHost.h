@@ -1,19 +1,56 @@
 #pragma once
 
 // Qt side of platform::View: hosts a view in the widget tree, forwards painting and primary-button
-// drags to it. Leaves hit testing, cursors and other buttons to QWidget.
+// drags to it. Leaves hit testing, cursors, context menus and other buttons to QWidget.
+
+#include "platform/Geometry.h"
+#include "platform/View.h"
+
+#include <QRectF>
+#include <QStringView>
 
 #include <memory>
 
 class QWidget;
 
 namespace platform {
-class View;
-}
+
+class Window;
+
+struct View::Host {
+    virtual ~Host() = default;
+    // The hosted view's current frame, in its container's lower-left, y-up coordinates.
+    virtual Rect viewFrame() const = 0;
+    // The Window of the host's top level, or none.
+    virtual std::shared_ptr<Window> viewWindow() const = 0;
+};
+
+} // namespace platform
 
 namespace platform::qt {
 
-// Makes the widget that hosts `view` inside `parent`; the widget owns the view.
+// Makes the widget that hosts `view` inside `parent`, placed at the view's frame; the widget owns
+// the view.
 QWidget* createViewHost(std::unique_ptr<View> view, QWidget* parent);
+
+// Between Qt's top-left, y-down rectangles and the layer's lower-left, y-up ones inside a
+// container of the given height. The mapping is its own inverse, so one function serves both
+// ways.
+Rect fromQtRect(const QRectF& rect, double containerHeight);
+QRectF toQtRect(const Rect& rect, double containerHeight);
+
+// What a primary-button press in a hosted view starts.
+enum class PrimaryPress {
+    // The view gets the drag and moves the window itself.
+    DeliverDrags,
+    // The window manager moves the window; the view gets no drag.
+    SystemMove,
+};
+
+// Where the program may place its own windows, drags always go to the view, so its drag rule
+// moves the window whatever the move-by-background setting says. Wayland gives programs no say
+// over window positions, so there a window that is movable by its background is moved by the
+// compositor instead; otherwise the drag would go nowhere.
+PrimaryPress primaryPressHandling(bool movableByWindowBackground, QStringView platformName);
 
 } // namespace platform::qt
