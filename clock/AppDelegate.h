@@ -56,6 +56,10 @@ private:
     std::shared_ptr<platform::TextField> hours_;
     std::shared_ptr<platform::TextField> minutes_;
     bool notified_ = false;
+    // The repeating timer reaches the controller only through this, so a tick that outlives
+    // the controller (an interface unloaded in tests) does nothing.
+    const std::shared_ptr<AppDelegate* const> tickTarget_ =
+        std::make_shared<AppDelegate* const>(this);
 };
 
 } // namespace orvanta
