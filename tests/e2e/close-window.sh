@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Closing the clock window: with a system tray (one that starts only after the program, as panels
+# often do) the program keeps running behind its tray icon; without one nothing would be left to
+# quit it, so it ends.
+# Usage: close-window.sh PROGRAM tray|no-tray
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/editions.sh"
+program=$1 mode=$2
+e2e_edition "$program"
+e2e_isolate_environment
+e2e_start_xvfb
+e2e_start_window_manager
+
+e2e_launch "$program" "$(e2e_time_from_event -86400)"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
+
+# Hexadecimal ids, as xwininfo prints them, of every window the process $1 owns.
+e2e_window_ids_hex() {
+    local id
+    for id in $(xdotool search --pid "$1" 2>/dev/null); do
+        printf '0x%x\n' "$id"
+    done
+}
+
+# True when one of the program's windows sits inside the tray's window tree.
+e2e_icon_docked() {
+    local tray_window ids
+    ids=$(e2e_window_ids_hex "$e2e_pid")
+    [ -n "$ids" ] || return 1
+    for tray_window in $(xdotool search --pid "$tray_pid" 2>/dev/null); do
+        xwininfo -tree -id "$tray_window" 2>/dev/null | awk '{ print $1 }' | grep -qxF "$ids" && return 0
+    done
+    return 1
+}
+
+case "$mode" in
+tray)
+    e2e_require trayer
+    sleep 2 # the tray starts well after the program
+    trayer --edge top --align right --widthtype request --height 24 >"$e2e_tmp/trayer.log" 2>&1 &
+    tray_pid=$!
+    e2e_pids+=("$tray_pid")
+    e2e_wait_until 20 e2e_icon_docked || e2e_fail "no icon docked in the tray that started late"
+    e2e_close_window "$window"
+    e2e_wait_until 10 test -z "$(e2e_visible_windows "$e2e_pid")" || e2e_fail "the window did not close"
+    sleep 2
+    e2e_running "$e2e_pid" || e2e_fail "the program ended although a tray icon could reach it"
+    e2e_icon_docked || e2e_fail "the tray icon went away"
+    ;;
+no-tray)
+    e2e_close_window "$window"
+    e2e_wait_until 10 eval '! e2e_running "$e2e_pid"' || e2e_fail "the program kept running without a tray"
+    status=0
+    wait "$e2e_pid" || status=$?
+    [ "$status" -eq 0 ] || e2e_fail "exit status $status after closing the window"
+    ;;
+*) e2e_fail "usage: $0 PROGRAM tray|no-tray" ;;
+esac
+echo "PASS"

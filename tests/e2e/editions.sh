@@ -1,0 +1,13 @@
+# Facts about the two programs that the end-to-end tests need: sourced after lib.sh.
+# e2e_edition PROGRAM sets edition_name, edition_year and event_unix (the event's start, UTC).
+e2e_edition() {
+    edition_name=$(basename "$1")
+    case "$edition_name" in
+    orvanta-clock-2016) edition_year=2016 event_unix=1456761600 ;;
+    orvanta-clock-2015) edition_year=2015 event_unix=1430136000 ;;
+    *) e2e_fail "unknown program $edition_name" ;;
+    esac
+}
+
+# A UTC time text SECONDS after (or before, if negative) the event's start.
+e2e_time_from_event() { date -u -d "@$((event_unix + $1))" '+%Y-%m-%d %H:%M:%S'; }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Started after the event, the clock shows the event-begun notice before its window is mapped;
+# Return dismisses it and only then does the clock window appear.
+# Usage: launch-after-event.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/editions.sh"
+program=$1
+e2e_edition "$program"
+e2e_isolate_environment
+e2e_start_xvfb
+e2e_start_window_manager
+
+e2e_launch "$program" "$(e2e_time_from_event 86400)"
+notice=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
+[ "$(e2e_window_kind "$notice")" = dialog ] || e2e_fail "the first window is not a notice"
+sleep 1
+[ "$(e2e_visible_windows "$e2e_pid")" = "$notice" ] || e2e_fail "another window is mapped beside the notice"
+
+e2e_wait_until 5 e2e_has_interval_lines 1 || e2e_fail "no interval line before the notice"
+line=$(e2e_interval_lines | head -n1)
+e2e_check_log_line "$line" "$edition_name" "$e2e_pid"
+interval=$(e2e_interval_of "$line")
+e2e_is "$interval <= -86400 && $interval > -86460" || e2e_fail "interval is $interval, expected about -86400"
+
+xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
+xdotool key --clearmodifiers Return
+e2e_clock_window_shown() {
+    local window
+    window=$(e2e_visible_windows "$e2e_pid")
+    [ -n "$window" ] && [ "$window" != "$notice" ] && [ "$(e2e_window_kind "$window")" = normal ]
+}
+e2e_wait_until 10 e2e_clock_window_shown || e2e_fail "Return did not lead from the notice to the clock window"
+e2e_running "$e2e_pid" || e2e_fail "the program ended"
+echo "PASS"

@@ -1,0 +1,202 @@
+# Helpers for end-to-end tests that drive a real program under a fresh Xvfb server, as a user
+# would. Sourced by the test scripts; every test gets its own server, home and runtime directory,
+# and everything it started is stopped on exit.
+
+set -euo pipefail
+
+readonly e2e_skip=77
+
+e2e_pids=()
+e2e_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-e2e.XXXXXX")
+
+e2e_running() { kill -0 "$1" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" != Z ]; }
+
+# Stops a child: TERM, then KILL if it is still there after five seconds.
+e2e_stop() {
+    local tries
+    kill -TERM "$1" 2>/dev/null || return 0
+    for ((tries = 0; tries < 50; tries++)); do
+        e2e_running "$1" || break
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+e2e_cleanup() {
+    # Last started first: the programs go before the server they are connected to.
+    local i
+    for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+        e2e_stop "${e2e_pids[i]}"
+    done
+    rm -rf "$e2e_tmp"
+}
+trap e2e_cleanup EXIT
+
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$e2e_tmp/stderr.log" ]; then
+        echo "--- program's standard error:" >&2
+        cat "$e2e_tmp/stderr.log" >&2
+    fi
+    exit 1
+}
+
+e2e_note() { echo "# $*" >&2; }
+
+# Skips the test when one of the named tools is missing.
+e2e_require() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed" >&2
+            exit $e2e_skip
+        fi
+    done
+}
+
+# e2e_wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s; fails when it is still false.
+e2e_wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+# A private environment: throwaway home, config and runtime directories, UTC, no session bus, no
+# desktop settings inherited from whoever runs the tests.
+e2e_isolate_environment() {
+    export HOME="$e2e_tmp/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_RUNTIME_DIR="$e2e_tmp/runtime"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export TZ=UTC LC_ALL=C.UTF-8
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
+        DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+        DESKTOP_SESSION FAKETIME LD_PRELOAD
+}
+
+# Starts a fresh Xvfb on a free display number and points DISPLAY at it.
+e2e_start_xvfb() {
+    e2e_require Xvfb xdotool xwininfo xprop
+    local ready="$e2e_tmp/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" \
+        >"$e2e_tmp/xvfb.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 grep -q '^[0-9]' "$ready" || e2e_fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$ready")"
+}
+
+e2e_window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Starts openbox, the window manager that enforces size hints and sends close requests.
+e2e_start_window_manager() {
+    e2e_require openbox
+    openbox --sm-disable >"$e2e_tmp/openbox.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 e2e_window_manager_running || e2e_fail "openbox did not start"
+}
+
+# Prints the shared object that libfaketime installs, or nothing.
+e2e_faketime_library() {
+    local library
+    for library in /usr/lib/*/faketime/libfaketimeMT.so.1 /usr/lib/faketime/libfaketimeMT.so.1; do
+        if [ -e "$library" ]; then
+            echo "$library"
+            return
+        fi
+    done
+}
+
+# e2e_launch PROGRAM [START_TIME]: starts PROGRAM with its standard error in $e2e_tmp/stderr.log;
+# with START_TIME ("2016-02-27 10:00:00", UTC) the program's system clock starts there and runs on
+# at the normal rate, while its monotonic clock, which Qt's timers use, stays real. Sets e2e_pid.
+e2e_launch() {
+    local program=$1 start=${2:-}
+    [ -x "$program" ] || e2e_fail "no program at $program"
+    if [ -n "$start" ]; then
+        local library
+        library=$(e2e_faketime_library)
+        [ -n "$library" ] || {
+            echo "SKIP: libfaketime is not installed" >&2
+            exit $e2e_skip
+        }
+        # libfaketime comes before the sanitizer runtime when preloaded: tell ASan that is fine.
+        env LD_PRELOAD="$library" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+            "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+    else
+        "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+    fi
+    e2e_pid=$!
+    e2e_pids+=("$e2e_pid")
+}
+
+# Visible top-level windows of process $1, one id a line.
+e2e_visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+
+e2e_has_visible_window() { [ -n "$(e2e_visible_windows "$1")" ]; }
+
+# e2e_wait_for_window PID SECONDS: waits for the first visible window of PID and prints its id.
+e2e_wait_for_window() {
+    e2e_wait_until "$2" e2e_has_visible_window "$1" || return 1
+    e2e_visible_windows "$1" | head -n1
+}
+
+# "dialog" for a transient dialog such as a notice, "normal" for a main window.
+e2e_window_kind() {
+    local types
+    types=$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)
+    case "$types" in
+    *_NET_WM_WINDOW_TYPE_DIALOG*) echo dialog ;;
+    *_NET_WM_WINDOW_TYPE_NORMAL*) echo normal ;;
+    *) echo other ;;
+    esac
+}
+
+# Prints "WIDTH HEIGHT" of the window's own area.
+e2e_window_size() {
+    xwininfo -id "$1" | awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w, h }'
+}
+
+# Prints "MINW MINH MAXW MAXH" from the window's size hints (empty fields where a hint is missing).
+e2e_size_hints() {
+    xprop -id "$1" WM_NORMAL_HINTS | awk '
+        /minimum size:/ { minw = $(NF - 2); minh = $NF }
+        /maximum size:/ { maxw = $(NF - 2); maxh = $NF }
+        END { print minw, minh, maxw, maxh }'
+}
+
+# Lines "interval: ..." that the program has written so far.
+e2e_interval_lines() { grep ' interval: ' "$e2e_tmp/stderr.log" || true; }
+
+e2e_interval_line_count() { e2e_interval_lines | wc -l; }
+
+e2e_has_interval_lines() { [ "$(e2e_interval_line_count)" -ge "$1" ]; }
+
+# e2e_check_log_line LINE PROGRAM_NAME PID: the platform log's form, a millisecond timestamp and
+# a "name[pid:tid]" prefix before the message.
+e2e_check_log_line() {
+    local pattern="^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} $2\[$3:[0-9]+\] interval: -?[0-9]+\.[0-9]{6}$"
+    [[ $1 =~ $pattern ]] || e2e_fail "log line not in the expected form: '$1'"
+}
+
+# The number after "interval: " in a log line.
+e2e_interval_of() { echo "${1##* interval: }"; }
+
+# Milliseconds since the epoch of a log line's timestamp (the program runs in UTC).
+e2e_timestamp_ms() { date -u -d "${1:0:23}" +%s%3N; }
+
+# e2e_close_window WINDOW: asks the window manager to close the window, as Alt+F4 does.
+e2e_close_window() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+}
+
+# awk as a calculator for the decimal numbers of the log: e2e_is "$a > 0".
+e2e_is() { awk "BEGIN { exit !($1) }"; }

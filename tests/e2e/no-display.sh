@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Without any display the program says so in one line and ends with status 1, not with an abort.
+# Usage: no-display.sh PROGRAM
+source "$(dirname "$0")/lib.sh"
+program=$1
+[ -x "$program" ] || e2e_fail "no program at $program"
+e2e_isolate_environment
+cd "$e2e_tmp"
+ulimit -c unlimited 2>/dev/null || true
+
+status=0
+timeout 30 "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null || status=$?
+e2e_note "exit status $status, standard error: $(cat "$e2e_tmp/stderr.log")"
+[ "$status" -eq 1 ] || e2e_fail "exit status $status, expected 1"
+[ "$(wc -l <"$e2e_tmp/stderr.log")" -eq 1 ] || e2e_fail "standard error is not exactly one line"
+grep -q '[[:alnum:]]' "$e2e_tmp/stderr.log" || e2e_fail "the line on standard error is empty"
+! compgen -G "$e2e_tmp/core*" >/dev/null || e2e_fail "a core file was written"
+echo "PASS"
