@@ -6,7 +6,7 @@
 
 #include "platform/Event.h"
 #include "platform/Window.h"
-#include "platform/qt/WindowLookup.h"
+#include "platform/qt/Backend.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
