@@ -171,6 +171,8 @@ void FormatTest::logNamesTheCallingThread() {
 void FormatTest::logStampsLocalTime() {
     // Half an hour off any whole-hour zone, so a stamp in UTC cannot pass.
     setTimeZone("Asia/Kolkata");
+    if (QDateTime::currentDateTime().offsetFromUtc() != 19800)
+        QSKIP("the time zone database (Debian tzdata) is not installed");
     const QByteArray line = captureStandardError([] { platform::log("stamped"); });
     const QRegularExpressionMatch match = matchLogLine(line);
     QVERIFY2(match.hasMatch(), line.constData());
