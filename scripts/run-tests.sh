@@ -9,6 +9,10 @@ cmake_args=()
 if [ "${1:-}" = "--sanitize" ]; then
     build_dir="$project_dir/build-sanitize"
     cmake_args=(-DORVANTA_SANITIZE=ON)
+    # Stop at the first report, with a stack; Qt's own leaks are suppressed, ours are not.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:detect_leaks=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$project_dir/scripts/lsan-suppressions.txt:print_suppressions=0}
 elif [ $# -gt 0 ]; then
     echo "usage: $0 [--sanitize]" >&2
     exit 2

@@ -7,6 +7,8 @@ e2e_edition() {
     orvanta-clock-2015) edition_year=2015 event_unix=1430136000 ;;
     *) e2e_fail "unknown program $edition_name" ;;
     esac
+    # The event-begun notice, as the accessibility bus prints it: each CR LF shows as a line break.
+    edition_notice="Thank you for using the Orvanta $edition_year Countdown Clock!\\n\\nThe event has begun.\\n\\nYou can uninstall this calculator by deleting it from your Applications folder."
 }
 
 # A UTC time text SECONDS after (or before, if negative) the event's start.

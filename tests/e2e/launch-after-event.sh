@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Started after the event, the clock shows the event-begun notice before its window is mapped;
-# Return dismisses it and only then does the clock window appear.
+# Started after the event, the clock shows the event-begun notice, with the edition's text, before
+# its window is mapped; Return dismisses it and only then does the clock window appear.
 # Usage: launch-after-event.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
@@ -9,6 +9,7 @@ e2e_edition "$program"
 e2e_isolate_environment
 e2e_start_xvfb
 e2e_start_window_manager
+e2e_start_session_bus
 
 e2e_launch "$program" "$(e2e_time_from_event 86400)"
 notice=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
@@ -21,6 +22,13 @@ line=$(e2e_interval_lines | head -n1)
 e2e_check_log_line "$line" "$edition_name" "$e2e_pid"
 interval=$(e2e_interval_of "$line")
 e2e_is "$interval <= -86400 && $interval > -86460" || e2e_fail "interval is $interval, expected about -86400"
+
+e2e_notice_shown() { e2e_accessible_objects | grep -F "	(<'$edition_notice'>,)" | grep -q '^(.alert'; }
+e2e_wait_until 10 e2e_notice_shown || {
+    e2e_note "accessible objects:"
+    e2e_accessible_objects >&2
+    e2e_fail "the notice does not show exactly the edition's text"
+}
 
 xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers Return

@@ -102,6 +102,57 @@ e2e_start_window_manager() {
     e2e_wait_until 20 e2e_window_manager_running || e2e_fail "openbox did not start"
 }
 
+# Starts a private session bus, so that the program's accessibility tree (AT-SPI, which screen
+# readers use) can be read back: the only way to see a widget's text from outside the program.
+e2e_start_session_bus() {
+    e2e_require dbus-daemon gdbus
+    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || {
+        echo "SKIP: at-spi2-core is not installed" >&2
+        exit $e2e_skip
+    }
+    local address="$e2e_tmp/bus-address"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
+        >"$e2e_tmp/dbus.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 grep -q . "$address" || e2e_fail "the session bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# The address of the accessibility bus that the session bus starts on demand.
+e2e_accessibility_bus() {
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p"
+}
+
+# e2e_accessible_tree BUS NAME PATH: prints "role<TAB>name" for the object and everything below
+# it, both as gdbus prints them ("('alert',)", "(<'text'>,)", with \n for a line break).
+e2e_accessible_tree() {
+    local bus=$1 name=$2 path=$3 role label child
+    role=$(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
+        --method org.a11y.atspi.Accessible.GetRoleName 2>/dev/null) || return 0
+    label=$(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
+        --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null)
+    printf '%s\t%s\n' "$role" "$label"
+    for child in $(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
+        --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null |
+        grep -o "objectpath '[^']*'" | sed "s/^objectpath '\(.*\)'\$/\1/"); do
+        e2e_accessible_tree "$bus" "$name" "$child"
+    done
+}
+
+# Prints the accessible objects of every application on the accessibility bus.
+e2e_accessible_objects() {
+    local bus application
+    bus=$(e2e_accessibility_bus)
+    [ -n "$bus" ] || return 0
+    for application in $(gdbus call --address "$bus" --dest org.a11y.atspi.Registry \
+        --object-path /org/a11y/atspi/accessible/root \
+        --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null | grep -o "(':[0-9.]*'" | tr -d "('"); do
+        e2e_accessible_tree "$bus" "$application" /org/a11y/atspi/accessible/root
+    done
+}
+
 # Prints the shared object that libfaketime installs, or nothing.
 e2e_faketime_library() {
     local library
