@@ -1,0 +1,125 @@
+// Qt backend of platform::Application and applicationMain: the QApplication, the program's
+// interface and session, activation and Quit. Leaves command-line options to Qt: the program has
+// none of its own.
+
+#include "platform/Application.h"
+
+#include "platform/Interface.h"
+#include "platform/Object.h"
+#include "platform/qt/Backend.h"
+#include "platform/qt/Session.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+std::string programName(int argc, char** argv) {
+    if (argc > 0 && argv[0] && argv[0][0] != '\0') {
+        return std::filesystem::path(argv[0]).filename().string();
+    }
+    return "orvanta-clock";
+}
+
+// Qt picks its platform from "-platform name" (or "--platform name") and QT_QPA_PLATFORM.
+bool platformChosen(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return true;
+    }
+    for (int index = 1; index + 1 < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "-platform" || argument == "--platform") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Without a display Qt aborts while creating the application; say what is missing instead.
+bool displayReachable(int argc, char** argv) {
+    return platformChosen(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QWidget* windowToActivate() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace qt {
+
+ApplicationHolder::ApplicationHolder(QObject* coreApplication)
+    : QObject(coreApplication), application_(std::make_unique<Application::Impl>()) {}
+
+} // namespace qt
+
+Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Application::~Application() = default;
+
+Application* Application::shared() {
+    QCoreApplication* core = QCoreApplication::instance();
+    if (!core) {
+        return nullptr;
+    }
+    auto* holder = core->findChild<qt::ApplicationHolder*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new qt::ApplicationHolder(core);
+    }
+    return &holder->application();
+}
+
+// Where the window manager refuses to hand over the focus this only raises the window.
+void Application::activateIgnoringOtherApps(bool ignoring) {
+    if (!ignoring && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return;
+    }
+    if (QWidget* window = windowToActivate()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+// Queued, so that Quit chosen before the event loop runs still ends it.
+void Application::terminate(const Object* /*sender*/) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+}
+
+int applicationMain(int argc, char** argv) {
+    const std::string program = programName(argc, argv);
+    if (!displayReachable(argc, argv)) {
+        std::fprintf(stderr, "%s: cannot open a display: set DISPLAY or WAYLAND_DISPLAY\n",
+                     program.c_str());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Owns the window, its views and the delegate until the event loop has ended.
+    const std::unique_ptr<Interface> interface =
+        Interface::load(std::string(Interface::mainInterfacePath));
+    if (!interface) {
+        std::fprintf(stderr, "%s: cannot load its interface\n", program.c_str());
+        return 1;
+    }
+    const qt::Session session(*interface);
+    if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate())) {
+        delegate->applicationDidFinishLaunching(Notification{});
+    }
+    return QApplication::exec();
+}
+
+} // namespace platform

@@ -1,0 +1,109 @@
+#pragma once
+
+// Qt backend internals shared by the backend's files: the widgets behind Window and TextField, the
+// link from a widget to its Window, and the run loop that owns timers and counts open notices.
+// Leaves the interface file, the notice's look and the session's menus to their own files.
+
+#include "platform/Application.h"
+#include "platform/TextField.h"
+#include "platform/Window.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace platform {
+
+struct Window::Impl {
+    QPointer<QWidget> widget;
+    bool movableByWindowBackground = false;
+};
+
+struct TextField::Impl {
+    QPointer<QLabel> label;
+};
+
+namespace qt {
+
+// Lets code that only has a widget (a hosted view) find the Window of its top-level widget.
+class WindowLink : public QObject {
+    Q_OBJECT
+public:
+    WindowLink(std::weak_ptr<Window> window, QWidget* topLevel)
+        : QObject(topLevel), window_(std::move(window)) {}
+    std::shared_ptr<Window> window() const { return window_.lock(); }
+
+private:
+    std::weak_ptr<Window> window_;
+};
+
+// The Window of the top-level widget that holds `widget`, or none.
+std::shared_ptr<Window> windowForWidget(const QWidget* widget);
+
+// Owns the program's timers and holds their ticks back while a modal notice runs: Qt's nested
+// event loops deliver timeouts, the layer's timers must not.
+class RunLoop : public QObject {
+    Q_OBJECT
+public:
+    RunLoop();
+    ~RunLoop() override;
+
+    void schedule(double seconds, std::function<void()> action, bool repeats);
+    // Ends every timer; for tests that must not see ticks scheduled by earlier cases.
+    void invalidateTimers();
+
+    // Marks a modal notice as open for as long as it lives.
+    class ModalScope {
+    public:
+        explicit ModalScope(RunLoop& loop);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        RunLoop& loop_;
+    };
+
+private:
+    struct ScheduledTimer;
+    void timedOut(ScheduledTimer& timer);
+    void deliverHeldTick(std::uint64_t id);
+    void run(ScheduledTimer& timer);
+    void releaseHeldTicks();
+    ScheduledTimer* find(std::uint64_t id) const;
+
+    std::vector<std::unique_ptr<ScheduledTimer>> timers_;
+    std::uint64_t lastTimerId_ = 0;
+    int modalDepth_ = 0;
+};
+
+} // namespace qt
+
+struct Application::Impl {
+    qt::RunLoop runLoop;
+};
+
+namespace qt {
+
+// The Application of the running QApplication, made on first use and owned by it; none without one.
+class ApplicationHolder : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationHolder(QObject* coreApplication);
+    Application& application() { return application_; }
+
+private:
+    Application application_;
+};
+
+} // namespace qt
+
+} // namespace platform

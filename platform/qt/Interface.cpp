@@ -1,0 +1,158 @@
+// Qt backend of platform::Interface: loads a Qt Designer file with QUiLoader, creates the
+// delegate and the views that the class registry knows, connects outlets and routes actions by
+// object name. Leaves menus, the tray and Quit to the application session.
+
+#include "platform/Interface.h"
+
+#include "platform/ClassRegistry.h"
+#include "platform/View.h"
+#include "platform/qt/Backend.h"
+#include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/ViewHost.h"
+
+#include <QAction>
+#include <QFile>
+#include <QUiLoader>
+#include <QtDebug>
+
+#include <map>
+
+namespace platform {
+
+namespace {
+
+// The dynamic property of the top-level widget that names the delegate's class.
+constexpr char delegateClassProperty[] = "delegateClass";
+
+// Widgets of classes registered with a view creator become hosted views; the rest are Qt's.
+class InterfaceLoader : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+        const ClassDescription* description = ClassRegistry::shared().find(className.toStdString());
+        if (!description || !description->createView) {
+            return QUiLoader::createWidget(className, parent, name);
+        }
+        QWidget* host = qt::createViewHost(description->createView(Rect{}), parent);
+        host->setObjectName(name);
+        return host;
+    }
+};
+
+std::unique_ptr<QWidget> loadWidgets(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("cannot open the interface file %s", path.c_str());
+        return nullptr;
+    }
+    InterfaceLoader loader;
+    std::unique_ptr<QWidget> root(loader.load(&file));
+    if (!root) {
+        qWarning("cannot read the interface file %s: %s", path.c_str(),
+                 qPrintable(loader.errorString()));
+    }
+    return root;
+}
+
+// The registered class that the top-level widget names as its delegate, or none.
+const ClassDescription* delegateClass(const QWidget& root) {
+    const QString className = root.property(delegateClassProperty).toString();
+    if (className.isEmpty()) {
+        return nullptr;
+    }
+    const ClassDescription* description = ClassRegistry::shared().find(className.toStdString());
+    if (!description || !description->create) {
+        qWarning("the interface's delegate class %s is not registered", qPrintable(className));
+        return nullptr;
+    }
+    return description;
+}
+
+} // namespace
+
+std::unique_ptr<Interface> Interface::load(const std::string& path) {
+    auto impl = std::make_unique<Impl>();
+    impl->root = loadWidgets(path);
+    if (!impl->root) {
+        return nullptr;
+    }
+    QWidget& root = *impl->root;
+
+    auto window = std::make_shared<Window>(std::make_unique<Window::Impl>(Window::Impl{&root}));
+    new qt::WindowLink(window, &root);
+    if (root.objectName() == QLatin1String(qt::windowObjectName)) {
+        impl->window = window;
+    }
+    impl->rootWindow = std::move(window);
+
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->objectName().isEmpty()) {
+            impl->textFields.emplace(label->objectName().toStdString(),
+                                     std::make_shared<TextField>(std::make_unique<TextField::Impl>(
+                                         TextField::Impl{label})));
+        }
+    }
+
+    for (QAction* action : root.findChildren<QAction*>()) {
+        impl->commands.append(action);
+        if (!root.actions().contains(action)) {
+            root.addAction(action);
+        }
+    }
+
+    if (const ClassDescription* description = delegateClass(root)) {
+        impl->delegate = description->create();
+        if (impl->delegate) {
+            impl->connect(*description);
+        }
+    }
+    return std::make_unique<Interface>(std::move(impl));
+}
+
+void Interface::Impl::connect(const ClassDescription& description) {
+    Object& object = *delegate;
+    for (const auto& [name, setter] : description.windowOutlets) {
+        if (root->objectName().toStdString() == name) {
+            setter(object, rootWindow);
+        }
+    }
+    for (const auto& [name, setter] : description.textFieldOutlets) {
+        if (const auto field = textFields.find(name); field != textFields.end()) {
+            setter(object, field->second);
+        }
+    }
+    for (QAction* command : commands) {
+        const auto action = description.actions.find(command->objectName().toStdString());
+        if (action != description.actions.end()) {
+            QObject::connect(command, &QAction::triggered, command,
+                             [&object, send = action->second] { send(object, nullptr); });
+        }
+    }
+}
+
+Interface::Interface(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Interface::~Interface() = default;
+
+Object* Interface::delegate() const {
+    return impl_->delegate.get();
+}
+
+std::shared_ptr<Window> Interface::window() const {
+    return impl_->window;
+}
+
+std::shared_ptr<TextField> Interface::textField(std::string_view name) const {
+    const auto field = impl_->textFields.find(name);
+    return field != impl_->textFields.end() ? field->second : nullptr;
+}
+
+void Interface::triggerCommand(std::string_view name) const {
+    const QString objectName = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    for (QAction* command : impl_->commands) {
+        if (command->objectName() == objectName) {
+            command->trigger();
+            return;
+        }
+    }
+}
+
+} // namespace platform

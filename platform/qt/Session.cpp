@@ -1,0 +1,130 @@
+// Qt backend of the desktop session: Quit (Ctrl+Q, the window's context menu, the tray menu), the
+// tray icon and the window's close button. Leaves session management (saving state on logout)
+// out: the clock has no state to save.
+
+#include "platform/qt/Session.h"
+
+#include "platform/Application.h"
+#include "platform/qt/InterfaceBackend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace platform::qt {
+
+namespace {
+
+// A clock face in the desktop palette, for themes without a clock icon.
+QIcon drawnClockIcon() {
+    constexpr int side = 64;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette palette = QApplication::palette();
+    painter.setPen(QPen(palette.color(QPalette::WindowText), 5));
+    painter.setBrush(palette.color(QPalette::Base));
+    painter.drawEllipse(QRectF(4, 4, side - 8, side - 8));
+    painter.setPen(QPen(palette.color(QPalette::WindowText), 5, Qt::SolidLine, Qt::RoundCap));
+    const QPointF centre(side / 2.0, side / 2.0);
+    painter.drawLine(centre, QPointF(centre.x(), 14));
+    painter.drawLine(centre, QPointF(46, centre.y()));
+    return QIcon(pixmap);
+}
+
+QIcon clockIcon() {
+    for (const char* name : {"clock", "appointment-soon", "appointment-soon-symbolic"}) {
+        if (QIcon::hasThemeIcon(QLatin1String(name))) {
+            return QIcon::fromTheme(QLatin1String(name));
+        }
+    }
+    return drawnClockIcon();
+}
+
+} // namespace
+
+Session::Session(Interface& interface)
+    : window_(interface.impl().window ? interface.impl().root.get() : nullptr),
+      quit_(new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QObject::tr("Quit"),
+                        this)) {
+    quit_->setObjectName(QStringLiteral("quit"));
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setMenuRole(QAction::QuitRole);
+    QObject::connect(quit_, &QAction::triggered, this,
+                     [] { Application::shared()->terminate(nullptr); });
+
+    // The window's close button hides it; what ends the program is decided in windowClosed().
+    qApp->setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(clockIcon());
+    addQuitToWindow();
+    createTrayIcon(interface.impl().commands);
+}
+
+Session::~Session() = default;
+
+void Session::addQuitToWindow() {
+    if (!window_) {
+        return;
+    }
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    window_->addAction(separator);
+    window_->addAction(quit_);
+    window_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    window_->installEventFilter(this);
+}
+
+// Shown even while no tray is there: Qt embeds the icon as soon as a tray appears.
+void Session::createTrayIcon(const QList<QAction*>& commands) {
+    trayMenu_ = std::make_unique<QMenu>();
+    QObject::connect(trayMenu_->addAction(QObject::tr("Show Clock")), &QAction::triggered, this,
+                     [this] { showWindow(); });
+    trayMenu_->addSeparator();
+    trayMenu_->addActions(commands);
+    if (!commands.isEmpty()) {
+        trayMenu_->addSeparator();
+    }
+    trayMenu_->addAction(quit_);
+
+    trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    trayIcon_->setToolTip(QGuiApplication::applicationDisplayName());
+    trayIcon_->setContextMenu(trayMenu_.get());
+    QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger) {
+                             showWindow();
+                         }
+                     });
+    trayIcon_->show();
+}
+
+void Session::showWindow() {
+    if (window_) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+}
+
+bool Session::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted()) {
+        windowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Availability is asked anew: a tray may have started or gone since launch. Without one nothing
+// would be left on screen to quit the program from, so closing the window ends it.
+void Session::windowClosed() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        Application::shared()->terminate(nullptr);
+    }
+}
+
+} // namespace platform::qt

@@ -1,0 +1,49 @@
+#pragma once
+
+// The desktop session around the loaded interface: the standard Quit command on the window and in
+// its context menu, a system-tray icon whose menu shows the window and offers the interface's
+// commands, and what closing the window means. Leaves the commands themselves to the interface.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace platform {
+
+class Interface;
+
+namespace qt {
+
+class Session : public QObject {
+public:
+    explicit Session(Interface& interface);
+    ~Session() override;
+
+    const QSystemTrayIcon& trayIcon() const { return *trayIcon_; }
+    QAction& quitAction() const { return *quit_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addQuitToWindow();
+    void createTrayIcon(const QList<QAction*>& commands);
+    void showWindow();
+    void windowClosed();
+
+    QPointer<QWidget> window_;
+    QAction* quit_;
+    std::unique_ptr<QMenu> trayMenu_;
+    std::unique_ptr<QSystemTrayIcon> trayIcon_;
+};
+
+} // namespace qt
+
+} // namespace platform

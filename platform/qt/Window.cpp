@@ -1,0 +1,132 @@
+// Qt backend of platform::Window: geometry converted between Qt's top-left, y-down pixels and the
+// layer's lower-left, y-up coordinates of the primary screen, size limits, ordering. Leaves
+// dragging by the background to the hosted views, which read the stored flag.
+
+#include "platform/qt/Backend.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Qt geometry is integral; keep huge or non-finite values inside what a widget accepts.
+int toPixels(double value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::lround(std::clamp(value, -double{QWIDGETSIZE_MAX}, double{QWIDGETSIZE_MAX})));
+}
+
+QRect primaryScreenGeometry() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+// Bottom edge of the primary screen in Qt coordinates: y = 0 of the layer.
+int screenBottom() {
+    const QRect screen = primaryScreenGeometry();
+    return screen.y() + screen.height();
+}
+
+// The window manager's decorations: outer frame less client area.
+QSize decorationSize(const QWidget& widget) {
+    return widget.frameGeometry().size() - widget.size();
+}
+
+QSize clientSizeFor(const QWidget& widget, Size outer) {
+    const QSize client =
+        QSize(toPixels(outer.width), toPixels(outer.height)) - decorationSize(widget);
+    return client.expandedTo(QSize(0, 0)).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// Equal limits mean a window the user cannot resize; say so to layouts and the window manager too.
+void applySizePolicy(QWidget& widget) {
+    const bool fixed = widget.minimumSize() == widget.maximumSize();
+    widget.setSizePolicy(fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                         fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+}
+
+} // namespace
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+Rect Window::frame() const {
+    const QWidget* widget = impl_->widget;
+    if (!widget) {
+        return {};
+    }
+    const QRect outer = widget->frameGeometry();
+    return Rect{Point{double(outer.x() - primaryScreenGeometry().x()),
+                      double(screenBottom() - (outer.y() + outer.height()))},
+                Size{double(outer.width()), double(outer.height())}};
+}
+
+void Window::setMinSize(Size size) {
+    if (QWidget* widget = impl_->widget) {
+        widget->setMinimumSize(clientSizeFor(*widget, size));
+        applySizePolicy(*widget);
+    }
+}
+
+void Window::setMaxSize(Size size) {
+    if (QWidget* widget = impl_->widget) {
+        widget->setMaximumSize(clientSizeFor(*widget, size));
+        applySizePolicy(*widget);
+    }
+}
+
+void Window::setMovableByWindowBackground(bool movable) {
+    if (impl_->widget) {
+        impl_->movableByWindowBackground = movable;
+    }
+}
+
+bool Window::isMovableByWindowBackground() const {
+    return impl_->widget && impl_->movableByWindowBackground;
+}
+
+void Window::makeKeyAndOrderFront(const Object* /*sender*/) {
+    if (QWidget* widget = impl_->widget) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+// The program has one window, so only the front place means anything: 0 raises it, other indices
+// leave the order as it is.
+void Window::setOrderedIndex(int index) {
+    if (QWidget* widget = impl_->widget; widget && index == 0) {
+        widget->raise();
+    }
+}
+
+void Window::setFrameOrigin(Point origin) {
+    if (QWidget* widget = impl_->widget) {
+        const int outerHeight = widget->frameGeometry().height();
+        widget->move(toPixels(origin.x) + primaryScreenGeometry().x(),
+                     screenBottom() - toPixels(origin.y) - outerHeight);
+    }
+}
+
+namespace qt {
+
+std::shared_ptr<Window> windowForWidget(const QWidget* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    const auto* link =
+        widget->window()->findChild<WindowLink*>(QString(), Qt::FindDirectChildrenOnly);
+    return link ? link->window() : nullptr;
+}
+
+} // namespace qt
+
+} // namespace platform
