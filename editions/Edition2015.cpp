@@ -1,0 +1,13 @@
+// The 2015 program: the clock with the 2015 edition profile.
+
+#include "editions/Classes.h"
+#include "editions/Profiles.h"
+#include "platform/Application.h"
+
+namespace {
+const orvanta::EditionClasses classes(orvanta::edition2015Profile);
+}
+
+int main(int argc, char** argv) {
+    return platform::applicationMain(argc, argv);
+}
