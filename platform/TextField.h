@@ -20,6 +20,11 @@ public:
     void setStringValue(std::string_view text);
     std::string stringValue() const;
 
+    // What assistive tools (screen readers) read as the field's name in place of its bare text.
+    // Does nothing when that name is already set, so that an unchanged name sends no change event.
+    void setAccessibilityLabel(std::string_view label);
+    std::string accessibilityLabel() const;
+
     Impl& impl() { return *impl_; }
 
 private:

@@ -3,6 +3,8 @@
 #include "platform/Geometry.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -26,6 +28,11 @@ public:
     void makeKeyAndOrderFront(const Object* sender);
     void setOrderedIndex(int index);
     void setFrameOrigin(Point origin);
+
+    // The summary that assistive tools (screen readers) read for the window. Does nothing when
+    // that summary is already set, so that an unchanged one sends no change event.
+    void setAccessibilityDescription(std::string_view description);
+    std::string accessibilityDescription() const;
 
     Impl& impl() { return *impl_; }
 
