@@ -1,0 +1,348 @@
+// Loading interface files: outlets and actions connected by name, missing objects left empty,
+// the shipped countdown files, window geometry in lower-left, y-up coordinates and size limits.
+
+#include "platform/ClassRegistry.h"
+#include "platform/Interface.h"
+#include "platform/TextField.h"
+#include "platform/Window.h"
+#include "platform/qt/Backend.h"
+#include "platform/qt/InterfaceBackend.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+// Records what the loader hands it, as a controller of the program would receive it.
+class InterfaceProbe : public Object {
+public:
+    void setWindow(std::weak_ptr<Window> window) { window_ = std::move(window); }
+    void setDays(std::shared_ptr<TextField> field) { days_ = std::move(field); }
+    void setHours(std::shared_ptr<TextField> field) { hours_ = std::move(field); }
+    void setMinutes(std::shared_ptr<TextField> field) { minutes_ = std::move(field); }
+    void runAtStartup(const Object* sender) { recordCommand("runAtStartup", sender); }
+    void dontRunAtStartup(const Object* sender) { recordCommand("dontRunAtStartup", sender); }
+
+    std::weak_ptr<Window> window_;
+    std::shared_ptr<TextField> days_, hours_, minutes_;
+    QStringList commands_;
+    bool senderWasNull_ = true;
+
+private:
+    void recordCommand(const char* name, const Object* sender) {
+        commands_.append(QLatin1String(name));
+        senderWasNull_ = senderWasNull_ && sender == nullptr;
+    }
+};
+
+ClassDescription probeDescription() {
+    return ClassBuilder<InterfaceProbe>()
+        .creator([] { return std::make_unique<InterfaceProbe>(); })
+        .outlet("window", &InterfaceProbe::setWindow)
+        .outlet("days", &InterfaceProbe::setDays)
+        .outlet("hours", &InterfaceProbe::setHours)
+        .outlet("minutes", &InterfaceProbe::setMinutes)
+        .action("runAtStartup", &InterfaceProbe::runAtStartup)
+        .action("dontRunAtStartup", &InterfaceProbe::dontRunAtStartup)
+        .build();
+}
+
+std::string interfaceFile(const char* name) {
+    return std::string(ORVANTA_INTERFACE_DIR "/") + name;
+}
+std::string testFile(const char* name) {
+    return std::string(ORVANTA_TEST_INTERFACE_DIR "/") + name;
+}
+
+InterfaceProbe& probeOf(const Interface& interface) {
+    auto* probe = dynamic_cast<InterfaceProbe*>(interface.delegate());
+    if (!probe) {
+        qFatal("the interface made no probe delegate");
+    }
+    return *probe;
+}
+
+QWidget& rootWidget(Interface& interface) {
+    return *interface.impl().root;
+}
+
+int screenBottom() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return screen.y() + screen.height();
+}
+
+} // namespace
+
+class InterfaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outletsConnectByName_data();
+    void outletsConnectByName();
+    void actionsReachTheDelegate();
+    void filesWithoutADelegateStillLoad();
+    void unreadableFileGivesNothing();
+    void countdownFilesShowTheirOwnTexts_data();
+    void countdownFilesShowTheirOwnTexts();
+    void textFieldReplacesTextOnlyWhenItChanges();
+    void frameOriginRoundTripsWithYUp_data();
+    void frameOriginRoundTripsWithYUp();
+    void equalMinAndMaxSizeFixTheSize();
+    void viewsFindTheirWindow();
+    void windowWhoseWidgetIsGoneDoesNothing();
+
+private:
+    std::unique_ptr<Interface> loadCountdown() {
+        return Interface::load(interfaceFile("MainWindow-2015.ui"));
+    }
+    ClassRegistration probeAsAppDelegate_{"AppDelegate", probeDescription()};
+    ClassRegistration probe_{"InterfaceProbe", probeDescription()};
+};
+
+void InterfaceTest::outletsConnectByName_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("hasWindow");
+    QTest::addColumn<bool>("hasDays");
+    QTest::addColumn<bool>("hasMinutes");
+    QTest::newRow("2015 countdown")
+        << QString::fromStdString(interfaceFile("MainWindow-2015.ui")) << true << true << true;
+    QTest::newRow("2016 countdown, no minutes")
+        << QString::fromStdString(interfaceFile("MainWindow-2016.ui")) << true << true << false;
+    QTest::newRow("top level not named window, no days")
+        << QString::fromStdString(testFile("Panel.ui")) << false << false << true;
+}
+
+void InterfaceTest::outletsConnectByName() {
+    QFETCH(QString, file);
+    QFETCH(bool, hasWindow);
+    QFETCH(bool, hasDays);
+    QFETCH(bool, hasMinutes);
+    const auto interface = Interface::load(file.toStdString());
+    QVERIFY(interface);
+    const InterfaceProbe& probe = probeOf(*interface);
+
+    QCOMPARE(!probe.window_.expired(), hasWindow);
+    QCOMPARE(bool(interface->window()), hasWindow);
+    if (hasWindow) {
+        QCOMPARE(probe.window_.lock(), interface->window());
+    }
+    QCOMPARE(bool(probe.days_), hasDays);
+    QCOMPARE(probe.days_, interface->textField("days"));
+    QVERIFY(probe.hours_);
+    QCOMPARE(probe.hours_, interface->textField("hours"));
+    QCOMPARE(bool(probe.minutes_), hasMinutes);
+    QCOMPARE(probe.minutes_, interface->textField("minutes"));
+    // Captions are labels too, but no outlet names them.
+    QVERIFY(probe.hours_ != interface->textField("hoursCaption"));
+}
+
+void InterfaceTest::actionsReachTheDelegate() {
+    const auto interface = loadCountdown();
+    InterfaceProbe& probe = probeOf(*interface);
+    interface->triggerCommand("runAtStartup");
+    interface->triggerCommand("noSuchCommand");
+    // As the user's choice from the window's context menu does it.
+    for (QAction* action : rootWidget(*interface).actions()) {
+        if (action->objectName() == QLatin1String("dontRunAtStartup")) {
+            action->trigger();
+        }
+    }
+    QCOMPARE(probe.commands_, QStringList({"runAtStartup", "dontRunAtStartup"}));
+    QVERIFY(probe.senderWasNull_);
+
+    // An action the delegate does not know stays unrouted, and one it knows but the file lacks
+    // is simply absent.
+    const auto panel = Interface::load(testFile("Panel.ui"));
+    InterfaceProbe& panelProbe = probeOf(*panel);
+    panel->triggerCommand("about");
+    panel->triggerCommand("dontRunAtStartup");
+    panel->triggerCommand("runAtStartup");
+    QCOMPARE(panelProbe.commands_, QStringList({"runAtStartup"}));
+}
+
+void InterfaceTest::filesWithoutADelegateStillLoad() {
+    ClassRegistry::shared().remove("InterfaceProbe");
+    const auto interface = Interface::load(testFile("Panel.ui"));
+    ClassRegistry::shared().add("InterfaceProbe", probeDescription());
+    QVERIFY(interface);
+    QVERIFY(!interface->delegate());
+    QVERIFY(interface->textField("hours"));
+    interface->triggerCommand("runAtStartup");
+}
+
+void InterfaceTest::unreadableFileGivesNothing() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot open the interface file"));
+    QVERIFY(!Interface::load(testFile("NoSuchFile.ui")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Designer: An error has occurred"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read the interface file"));
+    QVERIFY(!Interface::load(testFile("CMakeLists.txt")));
+}
+
+void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("2015") << QString::fromStdString(interfaceFile("MainWindow-2015.ui"))
+                          << "Orvanta 2015 Countdown" << QStringList{"days", "hours", "minutes"};
+    QTest::newRow("2016") << QString::fromStdString(interfaceFile("MainWindow-2016.ui"))
+                          << "Orvanta 2016 Countdown" << QStringList{"days", "hours"};
+}
+
+void InterfaceTest::countdownFilesShowTheirOwnTexts() {
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QFETCH(QStringList, fields);
+    const auto interface = Interface::load(file.toStdString());
+    QWidget& window = rootWidget(*interface);
+    QCOMPARE(window.windowTitle(), title);
+    const QStringList initialTexts{"---", "--", "--"};
+    for (qsizetype index = 0; index < fields.size(); ++index) {
+        const std::string name = fields[index].toStdString();
+        QCOMPARE(QString::fromStdString(interface->textField(name)->stringValue()),
+                 initialTexts[index]);
+        const auto* caption = window.findChild<QLabel*>(fields[index] + "Caption");
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), fields[index]);
+        QVERIFY(caption->font().pointSizeF() <
+                window.findChild<QLabel*>(fields[index])->font().pointSizeF());
+    }
+    const Size size = interface->window()->frame().size;
+    QVERIFY(size.width > 0 && size.width <= 400);
+    QVERIFY(size.height > 0 && size.height <= 200);
+    // The digits need their room: the layout does not have to grow the window.
+    QVERIFY(window.minimumSizeHint().width() <= window.width());
+    QVERIFY(window.minimumSizeHint().height() <= window.height());
+}
+
+void InterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
+    const auto interface = loadCountdown();
+    const auto days = interface->textField("days");
+    auto* label = rootWidget(*interface).findChild<QLabel*>("days");
+    days->setStringValue("007");
+    QCOMPARE(label->text(), QString("007"));
+    QCOMPARE(days->stringValue(), std::string("007"));
+    days->setStringValue("Zeit \xc3\xa4");
+    QCOMPARE(label->text(), QString::fromUtf8("Zeit \xc3\xa4"));
+
+    rootWidget(*interface).show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rootWidget(*interface)));
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& counter) : count(counter) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    label->installEventFilter(&counter);
+    QTest::qWait(50);
+    paints = 0;
+    days->setStringValue("Zeit \xc3\xa4");
+    QTest::qWait(50);
+    QCOMPARE(paints, 0);
+    days->setStringValue("008");
+    QTRY_VERIFY(paints > 0);
+}
+
+void InterfaceTest::frameOriginRoundTripsWithYUp_data() {
+    QTest::addColumn<Point>("origin");
+    QTest::newRow("near the bottom left") << Point{10, 20};
+    QTest::newRow("higher up") << Point{10, 220};
+    QTest::newRow("right and high") << Point{300, 400};
+}
+
+void InterfaceTest::frameOriginRoundTripsWithYUp() {
+    QFETCH(Point, origin);
+    const auto interface = loadCountdown();
+    const auto window = interface->window();
+    window->makeKeyAndOrderFront(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&rootWidget(*interface)));
+    const Size size = window->frame().size;
+
+    window->setFrameOrigin(origin);
+    QCOMPARE(window->frame(), (Rect{origin, size}));
+    // The lower-left corner sits `origin.y` above the screen's bottom edge.
+    const QRect outer = rootWidget(*interface).frameGeometry();
+    QCOMPARE(outer.x(), int(origin.x));
+    QCOMPARE(screenBottom() - (outer.y() + outer.height()), int(origin.y));
+
+    // Setting the origin the window already has leaves it where it is.
+    window->setFrameOrigin(window->frame().origin);
+    QCOMPARE(rootWidget(*interface).frameGeometry(), outer);
+
+    // A larger y is higher on the screen, so a smaller Qt y.
+    window->setFrameOrigin(Point{origin.x, origin.y + 50});
+    QCOMPARE(rootWidget(*interface).frameGeometry().y(), outer.y() - 50);
+}
+
+void InterfaceTest::equalMinAndMaxSizeFixTheSize() {
+    const auto interface = loadCountdown();
+    const auto window = interface->window();
+    QWidget& widget = rootWidget(*interface);
+    window->makeKeyAndOrderFront(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const Rect frame = window->frame();
+    // The offscreen platform draws a frame around the client area, as a window manager would.
+    QVERIFY(frame.size.width > widget.width());
+    window->setMinSize(frame.size);
+    window->setMaxSize(frame.size);
+    QCOMPARE(widget.minimumSize(), widget.maximumSize());
+    QCOMPARE(widget.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+
+    widget.resize(widget.width() + 100, widget.height() + 100);
+    QTest::qWait(20);
+    QCOMPARE(window->frame(), frame);
+    widget.resize(widget.width() / 2, widget.height() / 2);
+    QTest::qWait(20);
+    QCOMPARE(window->frame(), frame);
+
+    // Different limits give a resizable window back.
+    window->setMaxSize(Size{frame.size.width + 100, frame.size.height + 100});
+    const int clientWidth = widget.width();
+    widget.resize(clientWidth + 50, widget.height());
+    QCOMPARE(widget.width(), clientWidth + 50);
+}
+
+void InterfaceTest::viewsFindTheirWindow() {
+    const auto interface = loadCountdown();
+    const auto* hours = rootWidget(*interface).findChild<QLabel*>("hours");
+    QCOMPARE(qt::windowForWidget(hours), interface->window());
+    QLabel stray;
+    QVERIFY(!qt::windowForWidget(&stray));
+
+    const auto window = interface->window();
+    QVERIFY(!window->isMovableByWindowBackground());
+    window->setMovableByWindowBackground(true);
+    QVERIFY(window->isMovableByWindowBackground());
+}
+
+void InterfaceTest::windowWhoseWidgetIsGoneDoesNothing() {
+    auto interface = loadCountdown();
+    const std::shared_ptr<Window> window = interface->window();
+    const std::shared_ptr<TextField> days = interface->textField("days");
+    interface.reset();
+
+    QCOMPARE(window->frame(), Rect{});
+    window->setMinSize(Size{10, 10});
+    window->setMaxSize(Size{10, 10});
+    window->setFrameOrigin(Point{5, 5});
+    window->makeKeyAndOrderFront(nullptr);
+    window->setOrderedIndex(0);
+    window->setMovableByWindowBackground(true);
+    QVERIFY(!window->isMovableByWindowBackground());
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    days->setStringValue("001");
+    QCOMPARE(days->stringValue(), std::string());
+}
+
+QTEST_MAIN(InterfaceTest)
+#include "tst_interface.moc"
