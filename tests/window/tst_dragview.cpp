@@ -1,0 +1,342 @@
+#include "platform/ClassRegistry.h"
+#include "platform/Event.h"
+#include "platform/Interface.h"
+#include "platform/View.h"
+#include "platform/Window.h"
+#include "platform/qt/ViewHost.h"
+#include "window/DragView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+using platform::Point;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+Rect toRect(const QRectF& rect) {
+    return Rect{Point{rect.x(), rect.y()}, Size{rect.width(), rect.height()}};
+}
+
+QPointF originOf(const Rect& rect) {
+    return QPointF(rect.origin.x, rect.origin.y);
+}
+
+// Sends one mouse event to `target` as the window system would deliver it there.
+void sendMouse(QWidget& target, QEvent::Type type, QPointF global, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, target.mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+// Presses `button` at `start`, moves by each step in turn with the button held, and releases.
+void dragWithButton(QWidget& target, Qt::MouseButton button, QPointF start,
+                    const QList<QPointF>& steps) {
+    QPointF pointer = start;
+    sendMouse(target, QEvent::MouseButtonPress, pointer, button, button);
+    for (const QPointF& step : steps) {
+        pointer += step;
+        sendMouse(target, QEvent::MouseMove, pointer, Qt::NoButton, button);
+    }
+    sendMouse(target, QEvent::MouseButtonRelease, pointer, button, Qt::NoButton);
+}
+
+// Records what the backend hands to a view.
+class RecordingView : public platform::View {
+public:
+    explicit RecordingView(Rect frame) : platform::View(frame) {}
+    void drawRect(Rect dirtyRect) override { dirtyRects.push_back(dirtyRect); }
+    std::vector<Rect> dirtyRects;
+};
+
+std::unique_ptr<platform::View> makeDragView(Rect frame) {
+    return orvanta::DragView::describe().createView(frame);
+}
+
+// The test interface loaded with its window shown: a label and, over it, a DragView covering the
+// whole window, made through the class registry as the programs make it.
+class LoadedInterface {
+public:
+    LoadedInterface()
+        : registration_("DragView", recordingDescription()),
+          interface_(platform::Interface::load(":/test/DragViewWindow.ui")) {
+        if (!interface_ || !interface_->window()) {
+            return;
+        }
+        window_ = interface_->window();
+        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel->objectName() == QLatin1String("window")) {
+                host_ = topLevel->findChild<QWidget*>("dragView");
+                topLevel->show();
+            }
+        }
+    }
+
+    bool ready() const { return window_ && host_ != nullptr && view_ != nullptr; }
+    platform::Window& window() const { return *window_; }
+    platform::View& view() const { return *view_; }
+    QWidget& host() const { return *host_; }
+    QWidget& topLevel() const { return *host_->window(); }
+
+private:
+    platform::ClassDescription recordingDescription() {
+        platform::ClassDescription description = orvanta::DragView::describe();
+        description.createView = [this, make = description.createView](Rect frame) {
+            auto made = make(frame);
+            view_ = made.get();
+            return made;
+        };
+        return description;
+    }
+
+    platform::View* view_ = nullptr;
+    platform::ClassRegistration registration_;
+    std::unique_ptr<platform::Interface> interface_;
+    std::shared_ptr<platform::Window> window_;
+    QWidget* host_ = nullptr;
+};
+
+} // namespace
+
+class TestDragView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dragRuleMovesTheWindowByTheDeltas_data();
+    void dragRuleMovesTheWindowByTheDeltas();
+    void windowFollowsThePrimaryButtonOnly_data();
+    void windowFollowsThePrimaryButtonOnly();
+    void viewInNoWindowMovesNothing();
+    void rightClickLeavesTheContextMenuToTheWindow();
+    void primaryPressHandlingFollowsThePlatform_data();
+    void primaryPressHandlingFollowsThePlatform();
+    void rectanglesConvertBothWays_data();
+    void rectanglesConvertBothWays();
+    void hostPlacesTheViewAtItsFrame();
+    void drawRectGetsTheDirtyAreaInViewCoordinates();
+    void whatLiesBehindTheViewStaysVisible();
+};
+
+void TestDragView::dragRuleMovesTheWindowByTheDeltas_data() {
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QList<QPointF>>("deltas");
+    // When valid, something else moves the window there before the last delta arrives.
+    QTest::addColumn<QPointF>("movedBeforeLast");
+    QTest::addColumn<QPointF>("expected");
+
+    const QPointF noMove(qQNaN(), qQNaN());
+    QTest::newRow("right and down")
+        << QPointF(100, 200) << QList<QPointF>{{10, 5}} << noMove << QPointF(110, 195);
+    QTest::newRow("zero deltas keep the origin")
+        << QPointF(100, 200) << QList<QPointF>{{0, 0}} << noMove << QPointF(100, 200);
+    QTest::newRow("two steps add up")
+        << QPointF(100, 200) << QList<QPointF>{{3, 0}, {3, 0}} << noMove << QPointF(106, 200);
+    QTest::newRow("a move in between stays in effect")
+        << QPointF(100, 200) << QList<QPointF>{{3, 0}, {3, 0}} << QPointF(40, 50)
+        << QPointF(43, 50);
+    QTest::newRow("off every screen, unclamped")
+        << QPointF(100, 200) << QList<QPointF>{{-5000, 9000}} << noMove << QPointF(-4900, -8800);
+    QTest::newRow("left and up") << QPointF(300, 100) << QList<QPointF>{{-20, -30}} << noMove
+                                 << QPointF(280, 130);
+}
+
+void TestDragView::dragRuleMovesTheWindowByTheDeltas() {
+    QFETCH(QPointF, origin);
+    QFETCH(QList<QPointF>, deltas);
+    QFETCH(QPointF, movedBeforeLast);
+    QFETCH(QPointF, expected);
+
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    platform::Window& window = loaded.window();
+
+    window.setFrameOrigin(Point{origin.x(), origin.y()});
+    const Size size = window.frame().size;
+    for (qsizetype i = 0; i < deltas.size(); ++i) {
+        if (i == deltas.size() - 1 && !qIsNaN(movedBeforeLast.x())) {
+            window.setFrameOrigin(Point{movedBeforeLast.x(), movedBeforeLast.y()});
+        }
+        loaded.view().mouseDragged(platform::Event(deltas[i].x(), deltas[i].y()));
+    }
+    QCOMPARE(originOf(window.frame()), expected);
+    QCOMPARE(window.frame().size, size);
+}
+
+void TestDragView::windowFollowsThePrimaryButtonOnly_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QList<QPointF>>("steps");
+    // How far the window moves on screen, in Qt's y-down sense.
+    QTest::addColumn<QPointF>("moved");
+
+    QTest::newRow("primary, right and down")
+        << Qt::LeftButton << QList<QPointF>{{30, 20}} << QPointF(30, 20);
+    QTest::newRow("primary, left and up in steps")
+        << Qt::LeftButton << QList<QPointF>{{-5, -10}, {-10, -15}, {0, 0}} << QPointF(-15, -25);
+    QTest::newRow("right button") << Qt::RightButton << QList<QPointF>{{30, 20}} << QPointF();
+    QTest::newRow("middle button") << Qt::MiddleButton << QList<QPointF>{{30, 20}} << QPointF();
+}
+
+void TestDragView::windowFollowsThePrimaryButtonOnly() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QList<QPointF>, steps);
+    QFETCH(QPointF, moved);
+
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    // As at launch: the window is also movable by its background.
+    loaded.window().setMovableByWindowBackground(true);
+    loaded.window().setFrameOrigin(Point{150, 250});
+    const QPoint before = loaded.topLevel().pos();
+    const QPointF originBefore = originOf(loaded.window().frame());
+
+    dragWithButton(loaded.host(), button, loaded.host().mapToGlobal(QPointF(50, 40)), steps);
+
+    QCOMPARE(QPointF(loaded.topLevel().pos() - before), moved);
+    QCOMPARE(originOf(loaded.window().frame()) - originBefore, QPointF(moved.x(), -moved.y()));
+}
+
+void TestDragView::viewInNoWindowMovesNothing() {
+    QWidget plain;
+    plain.resize(120, 80);
+    plain.move(30, 40);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    auto view = makeDragView(Rect{Point{0, 0}, Size{120, 80}});
+    platform::View& dragView = *view;
+    QWidget* host = platform::qt::createViewHost(std::move(view), &plain);
+    host->show();
+
+    QVERIFY(!dragView.window());
+    dragWithButton(*host, Qt::LeftButton, host->mapToGlobal(QPointF(10, 10)), {{25, 15}});
+    QCOMPARE(plain.pos(), QPoint(30, 40));
+
+    auto unhosted = makeDragView(Rect{Point{0, 0}, Size{10, 10}});
+    QVERIFY(!unhosted->window());
+    unhosted->mouseDragged(platform::Event(25, 15));
+}
+
+void TestDragView::rightClickLeavesTheContextMenuToTheWindow() {
+    QWidget parent;
+    parent.resize(100, 60);
+    parent.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menuRequests(&parent, &QWidget::customContextMenuRequested);
+    QWidget* host =
+        platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &parent);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            host->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(host, &event);
+    QCOMPARE(menuRequests.count(), 1);
+}
+
+void TestDragView::primaryPressHandlingFollowsThePlatform_data() {
+    QTest::addColumn<bool>("movableByBackground");
+    QTest::addColumn<QString>("platformName");
+    QTest::addColumn<bool>("systemMove");
+
+    QTest::newRow("X11") << true << "xcb" << false;
+    QTest::newRow("X11, not movable by background") << false << "xcb" << false;
+    QTest::newRow("offscreen") << true << "offscreen" << false;
+    QTest::newRow("Wayland") << true << "wayland" << true;
+    QTest::newRow("Wayland over EGL") << true << "wayland-egl" << true;
+    QTest::newRow("Wayland, not movable by background") << false << "wayland" << false;
+}
+
+void TestDragView::primaryPressHandlingFollowsThePlatform() {
+    QFETCH(bool, movableByBackground);
+    QFETCH(QString, platformName);
+    QFETCH(bool, systemMove);
+
+    using platform::qt::PrimaryPress;
+    QCOMPARE(platform::qt::primaryPressHandling(movableByBackground, platformName),
+             systemMove ? PrimaryPress::SystemMove : PrimaryPress::DeliverDrags);
+}
+
+void TestDragView::rectanglesConvertBothWays_data() {
+    QTest::addColumn<QRectF>("qtRect");
+    QTest::addColumn<double>("containerHeight");
+    // Origin at the container's lower-left corner, y up.
+    QTest::addColumn<QRectF>("layerRect");
+
+    QTest::newRow("top-left corner") << QRectF(0, 0, 10, 5) << 100.0 << QRectF(0, 95, 10, 5);
+    QTest::newRow("on the bottom edge") << QRectF(20, 80, 30, 20) << 100.0 << QRectF(20, 0, 30, 20);
+    QTest::newRow("the whole container")
+        << QRectF(0, 0, 200, 100) << 100.0 << QRectF(0, 0, 200, 100);
+    QTest::newRow("above the container") << QRectF(5, -10, 5, 5) << 100.0 << QRectF(5, 105, 5, 5);
+    QTest::newRow("fractions") << QRectF(1.5, 2.25, 3.5, 4.5) << 10.0
+                               << QRectF(1.5, 3.25, 3.5, 4.5);
+}
+
+void TestDragView::rectanglesConvertBothWays() {
+    QFETCH(QRectF, qtRect);
+    QFETCH(double, containerHeight);
+    QFETCH(QRectF, layerRect);
+
+    QCOMPARE(platform::qt::fromQtRect(qtRect, containerHeight), toRect(layerRect));
+    QCOMPARE(platform::qt::toQtRect(toRect(layerRect), containerHeight), qtRect);
+}
+
+void TestDragView::hostPlacesTheViewAtItsFrame() {
+    QWidget parent;
+    parent.resize(200, 100);
+    const Rect frame{Point{20, 10}, Size{60, 30}};
+    auto view = std::make_unique<RecordingView>(frame);
+    RecordingView& recording = *view;
+    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
+
+    QCOMPARE(host->geometry(), QRect(20, 60, 60, 30));
+    QCOMPARE(recording.frame(), frame);
+    host->move(0, 0);
+    QCOMPARE(recording.frame(), (Rect{Point{0, 70}, Size{60, 30}}));
+}
+
+void TestDragView::drawRectGetsTheDirtyAreaInViewCoordinates() {
+    QWidget parent;
+    parent.resize(100, 100);
+    auto view = std::make_unique<RecordingView>(Rect{Point{0, 0}, Size{40, 30}});
+    RecordingView& recording = *view;
+    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
+
+    QImage image(host->size(), QImage::Format_ARGB32);
+    host->render(&image, QPoint(), QRegion(2, 3, 10, 5));
+    QVERIFY(!recording.dirtyRects.empty());
+    QCOMPARE(recording.dirtyRects.back(), (Rect{Point{2, 22}, Size{10, 5}}));
+}
+
+void TestDragView::whatLiesBehindTheViewStaysVisible() {
+    const QColor windowColour(32, 64, 128);
+    const QColor beneathColour(200, 30, 30);
+    QWidget window;
+    window.resize(100, 60);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, windowColour);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* beneath = new QWidget(&window);
+    beneath->setGeometry(0, 0, 50, 60);
+    QPalette beneathPalette = beneath->palette();
+    beneathPalette.setColor(QPalette::Window, beneathColour);
+    beneath->setPalette(beneathPalette);
+    beneath->setAutoFillBackground(true);
+    platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QImage shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(25, 30), beneathColour);
+    QCOMPARE(shot.pixelColor(75, 30), windowColour);
+}
+
+QTEST_MAIN(TestDragView)
+#include "tst_dragview.moc"
