@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/Url.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// The user's login-items list: the programs the desktop starts when the user logs in. Every
+// object obtained from it is a move-only handle that gives up what it holds when destroyed, so
+// each is released exactly once; liveHandleCount() lets tests prove that nothing is left behind.
+//
+// Item lists are read from disk when a snapshot is copied; an item keeps what it was read as,
+// and the list's later changes do not alter a snapshot already taken.
+
+// Where an item's program now is, if it could be resolved.
+class ResolvedLocation {
+public:
+    ~ResolvedLocation();
+    ResolvedLocation(ResolvedLocation&&) noexcept;
+    ResolvedLocation& operator=(ResolvedLocation&&) noexcept;
+
+    const Url& url() const;
+
+    struct Impl;
+    explicit ResolvedLocation(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class SharedFileListItem {
+public:
+    // Results of resolve(); 0 is success, every other value means there is no location.
+    static constexpr int resolved = 0;
+    static constexpr int unreadable = 1;     // not a readable, well-formed entry of ours to read
+    static constexpr int noProgram = 2;      // the entry names no program that can be found
+    static constexpr int programMissing = 3; // the program it names does not exist now
+
+    ~SharedFileListItem();
+    SharedFileListItem(SharedFileListItem&&) noexcept;
+    SharedFileListItem& operator=(SharedFileListItem&&) noexcept;
+
+    // The item's current location; filled only when the result is `resolved`.
+    int resolve(std::optional<ResolvedLocation>& location) const;
+
+    struct Impl;
+    explicit SharedFileListItem(std::unique_ptr<Impl> impl);
+
+private:
+    friend class SharedFileList;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The list's items in list order, as they stood when it was copied.
+class SharedFileListSnapshot {
+public:
+    ~SharedFileListSnapshot();
+    SharedFileListSnapshot(SharedFileListSnapshot&&) noexcept;
+    SharedFileListSnapshot& operator=(SharedFileListSnapshot&&) noexcept;
+
+    std::size_t count() const;
+    // Borrowed from the snapshot: valid while the snapshot is held.
+    const SharedFileListItem& objectAtIndex(std::size_t index) const;
+
+    struct Impl;
+    explicit SharedFileListSnapshot(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+class SharedFileList {
+public:
+    enum class Type { sessionLoginItems };
+
+    // The current user's list of that type; none when it cannot be had.
+    static std::optional<SharedFileList> create(Type type);
+
+    ~SharedFileList();
+    SharedFileList(SharedFileList&&) noexcept;
+    SharedFileList& operator=(SharedFileList&&) noexcept;
+
+    // Puts an item for the location at the end of the list and stores it; none on failure.
+    std::optional<SharedFileListItem> insertItemLast(const Url& location);
+    // None when the list cannot be read.
+    std::optional<SharedFileListSnapshot> copySnapshot() const;
+    // Takes the item out of the list and stores the change; 0 on success.
+    int removeItem(const SharedFileListItem& item);
+
+    // Lists, items, snapshots and resolved locations alive in this process.
+    static std::size_t liveHandleCount();
+
+    struct Impl;
+    explicit SharedFileList(std::unique_ptr<Impl> impl);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform

@@ -1,0 +1,483 @@
+// XDG backend: the login-items list as the user's effective freedesktop autostart list, one
+// Desktop Entry file per item. Leaves out OnlyShowIn/NotShowIn (an entry for another desktop is
+// still in the list) and removable-media autostart.
+//
+// Which files are items: the user's directory ($XDG_CONFIG_HOME/autostart, or
+// ~/.config/autostart), then each $XDG_CONFIG_DIRS/autostart (default /etc/xdg/autostart); a
+// *.desktop name in a more important directory hides the same name further down. Of those, every
+// enabled Type=Application entry (not Hidden, not X-GNOME-Autostart-enabled=false) is an item, and
+// so is every file that cannot be read as an entry (unreadable, oversized, binary, malformed,
+// a dangling link): such items fail to resolve and are never touched.
+//
+// List order: by the modification time of the entry itself (a link's own time), oldest first,
+// then by file name; an item inserted now is therefore last.
+#include "platform/SharedFileList.h"
+
+#include "platform/xdg/AtomicFile.h"
+#include "platform/xdg/DesktopEntry.h"
+#include "platform/xdg/UniqueFd.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace xdg {
+
+std::atomic<std::size_t> liveHandles{0};
+
+// Counts the handle that holds it, copies included.
+struct LiveHandle {
+    LiveHandle() { ++liveHandles; }
+    LiveHandle(const LiveHandle&) { ++liveHandles; }
+    LiveHandle& operator=(const LiveHandle&) = default;
+    ~LiveHandle() { --liveHandles; }
+};
+
+// The entry's own identity and age; any rewrite or replacement of the file changes it.
+struct EntryIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const EntryIdentity&, const EntryIdentity&) = default;
+};
+
+struct ListState {
+    UniqueFd userDirectory;
+    std::vector<std::filesystem::path> systemDirectories;
+};
+
+} // namespace xdg
+
+struct ResolvedLocation::Impl {
+    xdg::LiveHandle live;
+    Url url;
+};
+
+struct SharedFileListItem::Impl {
+    xdg::LiveHandle live;
+    std::shared_ptr<const xdg::ListState> list;
+    std::string fileName;
+    bool inUserDirectory = false;
+    // A less important directory holds an entry of the same name, which deleting this one
+    // would bring back to life.
+    bool hidesLowerEntry = false;
+    xdg::EntryIdentity identity;
+    // `resolved` when the file was read as an entry, else `unreadable`.
+    int readStatus = SharedFileListItem::resolved;
+    std::optional<std::string> program;
+};
+
+struct SharedFileListSnapshot::Impl {
+    xdg::LiveHandle live;
+    std::vector<SharedFileListItem> items;
+};
+
+struct SharedFileList::Impl {
+    xdg::LiveHandle live;
+    std::shared_ptr<const xdg::ListState> state;
+};
+
+namespace xdg {
+namespace {
+
+constexpr std::size_t largestEntry = 64 * 1024;
+constexpr std::string_view entrySuffix = ".desktop";
+constexpr int nameAttempts = 99;
+
+using ItemImpl = SharedFileListItem::Impl;
+
+struct DirectoryRelease {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+bool isAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+std::filesystem::path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); isAbsolute(home))
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        isAbsolute(found->pw_dir))
+        return found->pw_dir;
+    return {};
+}
+
+// Relative values are ignored, as the base-directory rules require.
+std::filesystem::path userAutostartDirectory() {
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); isAbsolute(configHome))
+        return std::filesystem::path(configHome) / "autostart";
+    const std::filesystem::path home = homeDirectory();
+    return home.empty() ? home : home / ".config" / "autostart";
+}
+
+std::vector<std::filesystem::path> systemAutostartDirectories() {
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    const std::string_view list = configDirs && *configDirs ? configDirs : "/etc/xdg";
+    std::vector<std::filesystem::path> directories;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (const std::string_view item = list.substr(start, end - start); item.starts_with('/'))
+            directories.push_back(std::filesystem::path(item) / "autostart");
+        start = end + 1;
+    }
+    return directories;
+}
+
+// Missing components are made private to the user, as the base-directory rules ask.
+UniqueFd openCreatingDirectory(const std::filesystem::path& path) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& component : path) {
+        prefix /= component;
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            return UniqueFd();
+    }
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<EntryIdentity> identityOf(int directory, const std::string& name) {
+    struct stat status {};
+    if (::fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return EntryIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                         status.st_mtim.tv_nsec};
+}
+
+bool isEntryName(std::string_view name) {
+    return name.size() > entrySuffix.size() && name.ends_with(entrySuffix);
+}
+
+// The entry names of a directory; empty when it cannot be read.
+std::vector<std::string> entryNames(int directory) {
+    std::vector<std::string> names;
+    const UniqueFd listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return names;
+    const int listingFd = ::dup(listing.get());
+    if (listingFd < 0)
+        return names;
+    // fdopendir takes over the duplicate; closedir gives it up.
+    const std::unique_ptr<DIR, DirectoryRelease> stream(::fdopendir(listingFd));
+    if (!stream) {
+        ::close(listingFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream.get()))
+        if (isEntryName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    return names;
+}
+
+// The whole file, if it is a regular file no larger than an entry can sensibly be.
+std::optional<std::string> readSmallFile(int directory, const std::string& name) {
+    // Non-blocking, so that a FIFO planted under an entry's name cannot hang the program.
+    const UniqueFd file(
+        ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) > largestEntry)
+        return std::nullopt;
+    std::string text(largestEntry + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + length, text.size() - length);
+        if (count == 0)
+            break;
+        if (count < 0 && errno != EINTR)
+            return std::nullopt;
+        if (count > 0)
+            length += static_cast<std::size_t>(count);
+    }
+    if (length > largestEntry)
+        return std::nullopt; // grew while being read
+    text.resize(length);
+    return text;
+}
+
+enum class Presence { absent, notAnItem, item };
+
+// Reads one entry; `item` is filled when the entry is an item of the list.
+Presence readItem(int directory, const std::string& name, ItemImpl& item) {
+    const std::optional<EntryIdentity> identity = identityOf(directory, name);
+    if (!identity)
+        return Presence::absent;
+    item.fileName = name;
+    item.identity = *identity;
+    struct stat target {};
+    if (::fstatat(directory, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return Presence::notAnItem;
+    const std::optional<std::string> text = readSmallFile(directory, name);
+    const std::optional<EntryFacts> facts = text ? readEntry(*text) : std::nullopt;
+    if (!facts) {
+        item.readStatus = SharedFileListItem::unreadable;
+        return Presence::item;
+    }
+    item.program = facts->program;
+    return facts->enabled ? Presence::item : Presence::notAnItem;
+}
+
+UniqueFd openDirectory(const std::filesystem::path& path) {
+    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The directories in order of importance; the user's first. Unreadable system directories are
+// left out, as if empty.
+std::vector<UniqueFd> openAutostartDirectories(const ListState& state) {
+    std::vector<UniqueFd> directories;
+    directories.emplace_back(
+        ::openat(state.userDirectory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const std::filesystem::path& path : state.systemDirectories)
+        if (UniqueFd directory = openDirectory(path))
+            directories.push_back(std::move(directory));
+    return directories;
+}
+
+bool listedBefore(const SharedFileListItem::Impl& left, const SharedFileListItem::Impl& right) {
+    const auto key = [](const ItemImpl& item) {
+        return std::tie(item.identity.modifiedSeconds, item.identity.modifiedNanoseconds,
+                        item.fileName);
+    };
+    return key(left) < key(right);
+}
+
+// The list's items in list order; none when the user's directory cannot be read.
+std::optional<std::vector<std::unique_ptr<ItemImpl>>>
+readItems(const std::shared_ptr<const ListState>& state) {
+    const std::vector<UniqueFd> directories = openAutostartDirectories(*state);
+    if (!directories.front())
+        return std::nullopt;
+    // Each name with the indexes of the directories that hold it, most important first.
+    std::map<std::string, std::vector<std::size_t>> holders;
+    for (std::size_t index = 0; index < directories.size(); ++index)
+        for (std::string& name : entryNames(directories[index].get()))
+            holders[std::move(name)].push_back(index);
+
+    std::vector<std::unique_ptr<ItemImpl>> items;
+    for (const auto& [name, indexes] : holders) {
+        auto item = std::make_unique<ItemImpl>();
+        item->list = state;
+        item->inUserDirectory = indexes.front() == 0;
+        item->hidesLowerEntry = indexes.size() > 1;
+        if (readItem(directories[indexes.front()].get(), name, *item) == Presence::item)
+            items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(),
+              [](const auto& left, const auto& right) { return listedBefore(*left, *right); });
+    return items;
+}
+
+std::optional<std::string> canonicalPath(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved.string();
+}
+
+// A bare program name is looked up on $PATH, as the launcher would.
+std::optional<std::string> locateProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return program.front() == '/' ? canonicalPath(program) : std::nullopt;
+    const char* searchPath = std::getenv("PATH");
+    const std::string_view list = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(list.substr(start, end - start)) / program;
+        std::error_code error;
+        if (candidate.is_absolute() && std::filesystem::is_regular_file(candidate, error) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return canonicalPath(candidate);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool isPortableNameCharacter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+           (character >= '0' && character <= '9') || character == '-' || character == '_' ||
+           character == '.';
+}
+
+// File names are kept to the portable desktop-file-id characters and never hidden.
+std::string entryStem(const std::string& path) {
+    std::string stem = std::filesystem::path(path).filename().string();
+    std::replace_if(stem.begin(), stem.end(), std::not_fn(isPortableNameCharacter), '_');
+    stem.erase(0, stem.find_first_not_of('.'));
+    stem.resize(std::min<std::size_t>(stem.size(), 200));
+    return stem.empty() ? "program" : stem;
+}
+
+bool nameTaken(const std::vector<UniqueFd>& directories, const std::string& name) {
+    for (const UniqueFd& directory : directories) {
+        struct stat status {};
+        if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT)
+            return true;
+    }
+    return false;
+}
+
+std::string stemOf(const std::string& fileName) {
+    return fileName.substr(0, fileName.size() - entrySuffix.size());
+}
+
+} // namespace
+} // namespace xdg
+
+ResolvedLocation::ResolvedLocation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ResolvedLocation::~ResolvedLocation() = default;
+ResolvedLocation::ResolvedLocation(ResolvedLocation&&) noexcept = default;
+ResolvedLocation& ResolvedLocation::operator=(ResolvedLocation&&) noexcept = default;
+
+const Url& ResolvedLocation::url() const {
+    return impl_->url;
+}
+
+SharedFileListItem::SharedFileListItem(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SharedFileListItem::~SharedFileListItem() = default;
+SharedFileListItem::SharedFileListItem(SharedFileListItem&&) noexcept = default;
+SharedFileListItem& SharedFileListItem::operator=(SharedFileListItem&&) noexcept = default;
+
+int SharedFileListItem::resolve(std::optional<ResolvedLocation>& location) const {
+    location.reset();
+    if (impl_->readStatus != resolved)
+        return impl_->readStatus;
+    if (!impl_->program)
+        return noProgram;
+    std::optional<std::string> path = xdg::locateProgram(*impl_->program);
+    if (!path)
+        return programMissing;
+    location.emplace(std::make_unique<ResolvedLocation::Impl>(
+        ResolvedLocation::Impl{{}, Url::fileURLWithPath(std::move(*path))}));
+    return resolved;
+}
+
+SharedFileListSnapshot::SharedFileListSnapshot(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)) {}
+SharedFileListSnapshot::~SharedFileListSnapshot() = default;
+SharedFileListSnapshot::SharedFileListSnapshot(SharedFileListSnapshot&&) noexcept = default;
+SharedFileListSnapshot&
+SharedFileListSnapshot::operator=(SharedFileListSnapshot&&) noexcept = default;
+
+std::size_t SharedFileListSnapshot::count() const {
+    return impl_->items.size();
+}
+
+const SharedFileListItem& SharedFileListSnapshot::objectAtIndex(std::size_t index) const {
+    return impl_->items.at(index);
+}
+
+SharedFileList::SharedFileList(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SharedFileList::~SharedFileList() = default;
+SharedFileList::SharedFileList(SharedFileList&&) noexcept = default;
+SharedFileList& SharedFileList::operator=(SharedFileList&&) noexcept = default;
+
+std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is the only one*/) {
+    const std::filesystem::path userDirectory = xdg::userAutostartDirectory();
+    if (userDirectory.empty())
+        return std::nullopt;
+    xdg::UniqueFd directory = xdg::openCreatingDirectory(userDirectory);
+    if (!directory)
+        return std::nullopt;
+    auto state = std::make_shared<xdg::ListState>(
+        xdg::ListState{std::move(directory), xdg::systemAutostartDirectories()});
+    return SharedFileList(std::make_unique<Impl>(Impl{{}, std::move(state)}));
+}
+
+std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& location) {
+    const std::optional<std::string> content = xdg::formatEntryForProgram(location.path());
+    if (!content)
+        return std::nullopt;
+    auto items = xdg::readItems(impl_->state);
+    if (!items)
+        return std::nullopt;
+    // One item per location: an enabled entry of the user's that already starts the program
+    // stays where it is.
+    const std::string target = xdg::canonicalPath(location.path()).value_or(location.path());
+    for (std::unique_ptr<xdg::ItemImpl>& item : *items)
+        if (item->inUserDirectory && item->program && xdg::locateProgram(*item->program) == target)
+            return SharedFileListItem(std::move(item));
+
+    // A name already used in any autostart directory belongs to someone else (an entry of ours
+    // there would have been found above), so the next free one is taken instead; a name in the
+    // user's directory would also hide a system entry of that name.
+    const int userDirectory = impl_->state->userDirectory.get();
+    const std::vector<xdg::UniqueFd> directories = xdg::openAutostartDirectories(*impl_->state);
+    const std::string stem = xdg::entryStem(location.path());
+    for (int attempt = 1; attempt <= xdg::nameAttempts; ++attempt) {
+        const std::string name =
+            stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".desktop";
+        if (xdg::nameTaken(directories, name))
+            continue;
+        const int error = xdg::createFileAtomically(userDirectory, name, *content);
+        if (error == EEXIST)
+            continue;
+        auto item = std::make_unique<xdg::ItemImpl>();
+        item->list = impl_->state;
+        item->inUserDirectory = true;
+        if (error != 0 || xdg::readItem(userDirectory, name, *item) != xdg::Presence::item)
+            return std::nullopt;
+        return SharedFileListItem(std::move(item));
+    }
+    return std::nullopt;
+}
+
+std::optional<SharedFileListSnapshot> SharedFileList::copySnapshot() const {
+    auto items = xdg::readItems(impl_->state);
+    if (!items)
+        return std::nullopt;
+    auto snapshot = std::make_unique<SharedFileListSnapshot::Impl>();
+    for (std::unique_ptr<xdg::ItemImpl>& item : *items)
+        snapshot->items.emplace_back(std::move(item));
+    return SharedFileListSnapshot(std::move(snapshot));
+}
+
+int SharedFileList::removeItem(const SharedFileListItem& item) {
+    const SharedFileListItem::Impl& entry = *item.impl_;
+    if (entry.list != impl_->state)
+        return EINVAL;
+    const int userDirectory = impl_->state->userDirectory.get();
+    const std::string hidingEntry = xdg::formatHidingEntry(xdg::stemOf(entry.fileName));
+    // A system entry cannot be deleted by the user; a same-named Hidden entry of the user's
+    // turns it off.
+    if (!entry.inUserDirectory)
+        return xdg::createFileAtomically(userDirectory, entry.fileName, hidingEntry);
+
+    // Only the very file that was listed: one rewritten or replaced since stays.
+    const auto unchanged = [&] {
+        return xdg::identityOf(userDirectory, entry.fileName) == entry.identity;
+    };
+    if (entry.hidesLowerEntry)
+        return xdg::replaceFileAtomically(userDirectory, entry.fileName, hidingEntry, unchanged);
+    if (!unchanged())
+        return ESTALE;
+    // unlinkat never follows a symbolic link: the link goes, its target stays.
+    if (::unlinkat(userDirectory, entry.fileName.c_str(), 0) != 0)
+        return errno;
+    return ::fsync(userDirectory) == 0 ? 0 : errno;
+}
+
+std::size_t SharedFileList::liveHandleCount() {
+    return xdg::liveHandles.load();
+}
+
+} // namespace platform
