@@ -1,1 +1,253 @@
-int main() { return 0; }
+// Modal notices and the run loop's timers: the notice's text and buttons, and the promise that
+// no tick runs while a notice is open, that a held tick comes once, from the event loop.
+
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/Timer.h"
+#include "platform/qt/Backend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+constexpr double tickSeconds = 0.05;
+
+// Presses a button of the notice once it is open; the QTimer ends with this object.
+class NoticeCloser {
+public:
+    explicit NoticeCloser(int afterMilliseconds, int buttonIndex = 0) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this, buttonIndex] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                timer_.start(10);
+                return;
+            }
+            seen_ = Seen{box->text(), box->windowModality(), box->textFormat(), {}, {}};
+            for (QAbstractButton* button : box->buttons()) {
+                seen_.buttonTitles.append(button->text());
+            }
+            if (box->defaultButton()) {
+                seen_.defaultTitle = box->defaultButton()->text();
+            }
+            box->buttons().at(buttonIndex)->click();
+        });
+        timer_.start(afterMilliseconds);
+    }
+
+    struct Seen {
+        QString text;
+        Qt::WindowModality modality = Qt::NonModal;
+        Qt::TextFormat format = Qt::AutoText;
+        QStringList buttonTitles;
+        QString defaultTitle;
+    };
+    const Seen& seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    Seen seen_;
+};
+
+int runNotice(const char* text, std::initializer_list<const char*> buttons) {
+    Alert alert;
+    alert.setMessageText(text);
+    for (const char* title : buttons) {
+        alert.addButtonWithTitle(title);
+    }
+    return alert.runModal();
+}
+
+} // namespace
+
+class AlertTimerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Application::shared()->impl().runLoop.invalidateTimers(); }
+
+    void noticeShowsItsTextWithLineBreaks();
+    void noticeReturnsTheChosenButton_data();
+    void noticeReturnsTheChosenButton();
+    void firstTickComesOneIntervalAfterScheduling();
+    void oneShotTimerFiresOnce();
+    void noTickWhileANoticeIsOpen();
+    void heldTickComesOnceFromTheEventLoop();
+    void tickThatOpensANoticeIsNotRepeatedMeanwhile();
+    void nestedNoticesReleaseTicksAfterTheLast();
+};
+
+void AlertTimerTest::noticeShowsItsTextWithLineBreaks() {
+    NoticeCloser closer(20);
+    QCOMPARE(runNotice("Thank you!\r\n\r\nThe event has begun.\r\n\r\n<b>Bye</b>", {"OK"}), 0);
+    QCOMPARE(closer.seen().text, QString("Thank you!\n\nThe event has begun.\n\n<b>Bye</b>"));
+    QCOMPARE(closer.seen().format, Qt::PlainText);
+    QCOMPARE(closer.seen().modality, Qt::ApplicationModal);
+    QCOMPARE(closer.seen().buttonTitles, QStringList{"OK"});
+}
+
+void AlertTimerTest::noticeReturnsTheChosenButton_data() {
+    QTest::addColumn<int>("pressed");
+    QTest::newRow("first") << 0;
+    QTest::newRow("second") << 1;
+    QTest::newRow("third") << 2;
+}
+
+void AlertTimerTest::noticeReturnsTheChosenButton() {
+    QFETCH(int, pressed);
+    // QMessageBox orders buttons by role; find the pressed one by its title.
+    const QStringList titles{"Add", "Remove", "Cancel"};
+    QTimer timer;
+    QString defaultTitle;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            return;
+        }
+        timer.stop();
+        defaultTitle = box->defaultButton()->text();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == titles[pressed]) {
+                button->click();
+            }
+        }
+    });
+    timer.start(10);
+    QCOMPARE(runNotice("Which?", {"Add", "Remove", "Cancel"}), pressed);
+    QCOMPARE(defaultTitle, QString("Add"));
+}
+
+void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
+    int ticks = 0;
+    qint64 firstTickAfter = -1;
+    QElapsedTimer clock;
+    clock.start();
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds,
+        [&] {
+            if (++ticks == 1) {
+                firstTickAfter = clock.elapsed();
+            }
+        },
+        true);
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 0);
+    QTRY_COMPARE(ticks, 3);
+    QVERIFY(firstTickAfter >= 45);
+}
+
+void AlertTimerTest::oneShotTimerFiresOnce() {
+    int ticks = 0;
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds, [&] { ++ticks; }, false);
+    QTRY_COMPARE(ticks, 1);
+    QTest::qWait(int(4 * tickSeconds * 1000));
+    QCOMPARE(ticks, 1);
+}
+
+void AlertTimerTest::noTickWhileANoticeIsOpen() {
+    int ticks = 0;
+    int ticksWhileOpen = 0;
+    bool open = false;
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds,
+        [&] {
+            ++ticks;
+            ticksWhileOpen += open;
+        },
+        true);
+    NoticeCloser closer(int(8 * tickSeconds * 1000));
+    open = true;
+    runNotice("A notice", {"OK"});
+    open = false;
+    QCOMPARE(ticksWhileOpen, 0);
+    QTRY_VERIFY(ticks >= 2);
+    QCOMPARE(ticksWhileOpen, 0);
+}
+
+void AlertTimerTest::heldTickComesOnceFromTheEventLoop() {
+    int ticks = 0;
+    bool insideNoticeCaller = false;
+    bool tickedInsideNoticeCaller = false;
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds,
+        [&] {
+            ++ticks;
+            tickedInsideNoticeCaller = tickedInsideNoticeCaller || insideNoticeCaller;
+        },
+        true);
+    // Eight periods fall due while the notice is open.
+    NoticeCloser closer(int(8 * tickSeconds * 1000));
+    insideNoticeCaller = true;
+    runNotice("A notice", {"OK"});
+    QCOMPARE(ticks, 0);
+    insideNoticeCaller = false;
+
+    QCoreApplication::processEvents();
+    QCOMPARE(ticks, 1);
+    QVERIFY(!tickedInsideNoticeCaller);
+    // No catch-up: at most the next regular tick within less than two periods.
+    QTest::qWait(int(1.5 * tickSeconds * 1000));
+    QVERIFY2(ticks <= 3, qPrintable(QString("%1 ticks").arg(ticks)));
+}
+
+// As the clock's event-begun notice does: shown once, remembered only after it is dismissed.
+void AlertTimerTest::tickThatOpensANoticeIsNotRepeatedMeanwhile() {
+    int ticks = 0;
+    bool notified = false;
+    int noticesShown = 0;
+    int noticesOpen = 0;
+    int mostNoticesOpen = 0;
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds,
+        [&] {
+            ++ticks;
+            if (notified) {
+                return;
+            }
+            ++noticesShown;
+            mostNoticesOpen = std::max(mostNoticesOpen, ++noticesOpen);
+            NoticeCloser closer(int(6 * tickSeconds * 1000));
+            runNotice("The event has begun.", {"OK"});
+            --noticesOpen;
+            notified = true;
+        },
+        true);
+    QTRY_COMPARE(ticks, 3);
+    QCOMPARE(noticesShown, 1);
+    QCOMPARE(mostNoticesOpen, 1);
+}
+
+void AlertTimerTest::nestedNoticesReleaseTicksAfterTheLast() {
+    int ticks = 0;
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds, [&] { ++ticks; }, true);
+    QTimer inner;
+    inner.setSingleShot(true);
+    std::unique_ptr<NoticeCloser> innerCloser;
+    int ticksWhenInnerClosed = -1;
+    QObject::connect(&inner, &QTimer::timeout, [&] {
+        innerCloser = std::make_unique<NoticeCloser>(int(3 * tickSeconds * 1000));
+        runNotice("Inner", {"OK"});
+        ticksWhenInnerClosed = ticks;
+    });
+    inner.start(int(2 * tickSeconds * 1000));
+    NoticeCloser outerCloser(int(8 * tickSeconds * 1000));
+    runNotice("Outer", {"OK"});
+    QCOMPARE(ticksWhenInnerClosed, 0);
+    QCOMPARE(ticks, 0);
+    QTRY_COMPARE(ticks, 1);
+}
+
+QTEST_MAIN(AlertTimerTest)
+#include "tst_alerttimer.moc"
