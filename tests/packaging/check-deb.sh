@@ -1,0 +1,47 @@
+# Usage: check-deb.sh DEB VERSION ICON_SIZE...
+# The package's control data: the project's version, Depends computed from the binaries, no
+# maintainer scripts, and exactly the files that the install rules name.
+source "$(dirname "$0")/lib.sh"
+packaging_require dpkg-deb
+
+deb=$1 version=$2
+shift 2
+icon_sizes=("$@")
+field() { dpkg-deb --field "$deb" "$1"; }
+
+[ "$(field Package)" = orvanta-clock ] || packaging_fail "package is named '$(field Package)'"
+[ "$(field Version)" = "$version" ] || packaging_fail "version '$(field Version)', not '$version'"
+depends=$(field Depends)
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    [[ $depends =~ (^|[ ,])"$library"([ ,]|$) ]] || packaging_fail "Depends lacks $library: '$depends'"
+done
+
+control=$(mktemp -d)
+trap 'rm -rf "$control"' EXIT
+dpkg-deb --control "$deb" "$control"
+extra=$(find "$control" -mindepth 1 ! -name control ! -name md5sums -printf '%f ')
+[ -z "$extra" ] || packaging_fail "unexpected control files: $extra"
+
+expected=(
+    ./usr/share/doc/orvanta-clock/changelog.gz
+    ./usr/share/doc/orvanta-clock/copyright
+)
+for edition in "${editions[@]}"; do
+    id=$(edition_id "$edition")
+    program=$(edition_program "$edition")
+    expected+=(
+        "./usr/bin/$program"
+        "./usr/share/applications/$id.desktop"
+        "./usr/share/metainfo/$id.metainfo.xml"
+        "./usr/share/man/man1/$program.1.gz"
+        "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+    )
+    for size in "${icon_sizes[@]}"; do
+        expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+    done
+done
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar --list | grep -v '/$' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$actual" = "$wanted" ] || packaging_fail "files differ from the install rules:
+$(diff <(echo "$wanted") <(echo "$actual") || true)"
+echo "package: version $version, ${#expected[@]} files, Depends: $depends"
