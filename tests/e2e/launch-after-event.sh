@@ -23,11 +23,19 @@ e2e_check_log_line "$line" "$edition_name" "$e2e_pid"
 interval=$(e2e_interval_of "$line")
 e2e_is "$interval <= -86400 && $interval > -86460" || e2e_fail "interval is $interval, expected about -86400"
 
-e2e_notice_shown() { e2e_accessible_objects | grep -F "	(<'$edition_notice'>,)" | grep -q '^(.alert'; }
+# The notice as a screen reader sees it: the edition's text and one button, "OK".
+e2e_notice_shown() {
+    local objects
+    objects=$(e2e_accessible_objects)
+    grep -q "^('alert" <<<"$objects" &&
+        grep -qxF "('label',)	(<'$edition_notice'>,)" <<<"$objects" &&
+        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
+        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
+}
 e2e_wait_until 10 e2e_notice_shown || {
     e2e_note "accessible objects:"
     e2e_accessible_objects >&2
-    e2e_fail "the notice does not show exactly the edition's text"
+    e2e_fail "the notice does not show exactly the edition's text and one OK button"
 }
 
 xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true

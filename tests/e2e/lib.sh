@@ -126,19 +126,22 @@ e2e_accessibility_bus() {
 }
 
 # e2e_accessible_tree BUS NAME PATH: prints "role<TAB>name" for the object and everything below
-# it, both as gdbus prints them ("('alert',)", "(<'text'>,)", with \n for a line break).
+# it, both as gdbus prints them ("('alert',)", "(<'text'>,)", with \n for a line break). Children
+# are asked for one by one: Qt 6.4 answers GetChildren with only the first of them.
 e2e_accessible_tree() {
-    local bus=$1 name=$2 path=$3 role label child
-    role=$(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
-        --method org.a11y.atspi.Accessible.GetRoleName 2>/dev/null) || return 0
-    label=$(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
-        --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null)
+    local bus=$1 name=$2 path=$3 role label count index child
+    local call=(gdbus call --address "$bus" --dest "$name" --object-path "$path" --method)
+    role=$("${call[@]}" org.a11y.atspi.Accessible.GetRoleName 2>/dev/null) || return 0
+    label=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null) || true
     printf '%s\t%s\n' "$role" "$label"
-    for child in $(gdbus call --address "$bus" --dest "$name" --object-path "$path" \
-        --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null |
-        grep -o "objectpath '[^']*'" | sed "s/^objectpath '\(.*\)'\$/\1/"); do
-        e2e_accessible_tree "$bus" "$name" "$child"
+    count=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible ChildCount \
+        2>/dev/null | tr -cd '0-9') || true
+    for ((index = 0; index < ${count:-0}; index++)); do
+        child=$("${call[@]}" org.a11y.atspi.Accessible.GetChildAtIndex "$index" 2>/dev/null |
+            sed -n "s/.*objectpath '\([^']*\)'.*/\1/p") || true
+        [ -n "$child" ] && [ "$child" != /org/a11y/atspi/null ] && e2e_accessible_tree "$bus" "$name" "$child"
     done
+    return 0
 }
 
 # Prints the accessible objects of every application on the accessibility bus.
@@ -190,6 +193,8 @@ e2e_launch() {
 
 # Visible top-level windows of process $1, one id a line.
 e2e_visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+
+e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 e2e_has_visible_window() { [ -n "$(e2e_visible_windows "$1")" ]; }
 
