@@ -2,6 +2,7 @@
 
 #include "clock/AppDelegate.h"
 #include "clock/EditionProfile.h"
+#include "loginitems/LoginItemCommands.h"
 #include "platform/ClassRegistry.h"
 #include "window/DragView.h"
 
@@ -11,10 +12,16 @@ namespace orvanta {
 class EditionClasses {
 public:
     explicit EditionClasses(const EditionProfile& profile)
-        : appDelegate_("AppDelegate", AppDelegate::describe(profile).build()),
+        : appDelegate_("AppDelegate", describeAppDelegate(profile)),
           dragView_("DragView", DragView::describe()) {}
 
 private:
+    static platform::ClassDescription describeAppDelegate(const EditionProfile& profile) {
+        auto builder = AppDelegate::describe(profile);
+        addLoginItemCommands(builder);
+        return builder.build();
+    }
+
     platform::ClassRegistration appDelegate_;
     platform::ClassRegistration dragView_;
 };
