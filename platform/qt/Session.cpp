@@ -47,6 +47,16 @@ QIcon clockIcon() {
     return drawnClockIcon();
 }
 
+// The desktop's Quit keys; Ctrl+Q where the platform theme names none (as Qt's offscreen and
+// Windows-style key schemes do).
+QList<QKeySequence> quitShortcuts() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty()) {
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+    return keys;
+}
+
 } // namespace
 
 Session::Session(Interface& interface)
@@ -54,7 +64,7 @@ Session::Session(Interface& interface)
       quit_(new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QObject::tr("Quit"),
                         this)) {
     quit_->setObjectName(QStringLiteral("quit"));
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcuts(quitShortcuts());
     quit_->setMenuRole(QAction::QuitRole);
     QObject::connect(quit_, &QAction::triggered, this,
                      [] { Application::shared()->terminate(nullptr); });
