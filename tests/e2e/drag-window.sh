@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pressing the primary button over the clock's digits and dragging moves the window by exactly
-# the pointer's movement, right and down as well as left and up, under a real window manager.
+# the pointer's movement, right and down as well as left and up, under a real window manager. The
+# right button opens the context menu there and drags nothing.
 # Usage: drag-window.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
@@ -69,9 +70,31 @@ drag() {
     e2e_note "dragged by $dx, $dy: window from $x $y to $(window_position)"
 }
 
+visible_window_count() { e2e_visible_windows "$e2e_pid" | wc -l; }
+
+window_count_is() { [ "$(visible_window_count)" -eq "$1" ]; }
+
+# Presses the right button at the window's centre, drags up and to the left, away from the menu
+# that opens down and to the right, releases there and closes the menu with Escape.
+right_drag_moves_nothing() {
+    local x y width height before
+    before=$(window_position)
+    read -r x y <<<"$before"
+    read -r width height <<<"$(window_size)"
+    move_pointer $((x + width / 2)) $((y + height / 2))
+    xdotool mousedown 3
+    e2e_wait_until 5 window_count_is 2 || e2e_fail "the right button opened no context menu"
+    move_pointer $((x + width / 2 - 40)) $((y + height / 2 - 30))
+    xdotool mouseup 3
+    xdotool key Escape
+    e2e_wait_until 5 window_count_is 1 || e2e_fail "the context menu did not close"
+    [ "$(window_position)" = "$before" ] || e2e_fail "a right-button drag moved the window to $(window_position)"
+}
+
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 drag 120 80 6
 drag -50 -30 5
 drag 7 -3 1
+right_drag_moves_nothing
 e2e_running "$e2e_pid" || e2e_fail "the program ended"
 echo "PASS"
