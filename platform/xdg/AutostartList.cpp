@@ -410,15 +410,15 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
     auto items = xdg::readItems(impl_->state);
     if (!items)
         return std::nullopt;
-    // One item per location: an enabled entry of the user's that already starts the program
-    // stays where it is.
+    // One item per location: an enabled entry that already starts the program stays where it
+    // is. A system one counts too, or the program would be started twice at login.
     const std::string target = xdg::canonicalPath(location.path()).value_or(location.path());
     for (std::unique_ptr<xdg::ItemImpl>& item : *items)
-        if (item->inUserDirectory && item->program && xdg::locateProgram(*item->program) == target)
+        if (item->program && xdg::locateProgram(*item->program) == target)
             return SharedFileListItem(std::move(item));
 
-    // A name already used in any autostart directory belongs to someone else (an entry of ours
-    // there would have been found above), so the next free one is taken instead; a name in the
+    // A name already used in any autostart directory belongs to someone else (an enabled entry
+    // of ours there would have been found above), so the next free one is taken instead; a name in the
     // user's directory would also hide a system entry of that name.
     const int userDirectory = impl_->state->userDirectory.get();
     const std::vector<xdg::UniqueFd> directories = xdg::openAutostartDirectories(*impl_->state);

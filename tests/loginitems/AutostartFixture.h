@@ -1,0 +1,97 @@
+// A throwaway pair of autostart directories (the user's and one system directory) that the
+// login-items list reads instead of the real ones, with helpers to plant entries in them.
+#pragma once
+
+#include "platform/SharedFileList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <utility>
+
+class AutostartFixture {
+public:
+    AutostartFixture() {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath("config")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_.filePath("system")));
+        QDir().mkpath(systemDirectory());
+    }
+
+    // Canonical, so that it compares equal to the paths the list resolves.
+    QString root() const { return QDir(root_.path()).canonicalPath(); }
+    QString userDirectory() const { return root() + "/config/autostart"; }
+    QString systemDirectory() const { return root() + "/system/autostart"; }
+
+    // An executable file at a path under the fixture's root.
+    QString makeProgram(const QString& relativePath) const {
+        const QString path = root() + '/' + relativePath;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot create %s", qPrintable(path));
+        file.write("#!/bin/sh\n");
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // Writes `bytes` as `name` in `directory`, dated `modified` seconds after the epoch.
+    static void writeFile(const QString& directory, const QString& name, const QByteArray& bytes,
+                          qint64 modified = 1000) {
+        QDir().mkpath(directory);
+        const QString path = directory + '/' + name;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(path));
+        file.write(bytes);
+        file.close();
+        setModified(path, modified);
+    }
+
+    static void setModified(const QString& path, qint64 modified) {
+        const timespec times[2] = {{modified, 0}, {modified, 0}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+    // An enabled entry that starts `program`; test paths hold nothing that needs escaping
+    // beyond the quotes.
+    static QByteArray entryFor(const QString& program, const QByteArray& extraLines = {}) {
+        return "[Desktop Entry]\nType=Application\nName=x\nExec=\"" + program.toUtf8() +
+               "\" --flag\n" + extraLines;
+    }
+
+    static QStringList fileNames(const QString& directory) {
+        return QDir(directory).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    static QByteArray contents(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Each item of a new snapshot in list order: its resolve status and resolved path.
+    static QList<std::pair<int, QString>> listedItems() {
+        QList<std::pair<int, QString>> listed;
+        auto list =
+            platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems);
+        if (!list)
+            return listed;
+        const auto snapshot = list->copySnapshot();
+        for (std::size_t index = 0; snapshot && index < snapshot->count(); ++index) {
+            std::optional<platform::ResolvedLocation> location;
+            const int status = snapshot->objectAtIndex(index).resolve(location);
+            listed.append(
+                {status, location ? QString::fromStdString(location->url().path()) : QString()});
+        }
+        return listed;
+    }
+
+private:
+    QTemporaryDir root_;
+};

@@ -1,0 +1,544 @@
+// The login-items list over temporary XDG autostart directories: which files are items and in
+// what order, insertion, removal, and what it never touches; then whether independent launchers
+// (GLib's, systemd's autostart generator) start exactly the program from an entry it wrote.
+#include "AutostartFixture.h"
+
+#include "platform/SharedFileList.h"
+#include "platform/Url.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::SharedFileList;
+using platform::SharedFileListItem;
+using platform::Url;
+
+namespace {
+
+using Listed = QList<std::pair<int, QString>>;
+
+SharedFileList openList() {
+    auto list = SharedFileList::create(SharedFileList::Type::sessionLoginItems);
+    if (!list)
+        qFatal("the autostart list cannot be opened");
+    return std::move(*list);
+}
+
+Url location(const QString& path) {
+    return Url::fileURLWithPath(QFile::encodeName(path).toStdString());
+}
+
+// Removes every item of a fresh snapshot that resolves to `program`; the results of removeItem.
+QList<int> removeItemsFor(const QString& program) {
+    SharedFileList list = openList();
+    const auto snapshot = list.copySnapshot();
+    QList<int> results;
+    for (std::size_t index = 0; index < snapshot->count(); ++index) {
+        std::optional<platform::ResolvedLocation> resolved;
+        if (snapshot->objectAtIndex(index).resolve(resolved) == SharedFileListItem::resolved &&
+            QString::fromStdString(resolved->url().path()) == program)
+            results.append(list.removeItem(snapshot->objectAtIndex(index)));
+    }
+    return results;
+}
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class AutostartListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listsEffectiveEntriesInOrder();
+    void brokenFilesAreItemsThatFailToResolve_data();
+    void brokenFilesAreItemsThatFailToResolve();
+    void insertWritesOneEntryAndReusesIt();
+    void insertIsLast();
+    void insertKeepsOtherFilesOfTheName_data();
+    void insertKeepsOtherFilesOfTheName();
+    void insertFindsSystemEntryOfTheProgram();
+    void insertRefusesUnwritablePath_data();
+    void insertRefusesUnwritablePath();
+    void removal_data();
+    void removal();
+    void removalSparesFileChangedSinceSnapshot();
+    void snapshotIgnoresLaterChanges();
+    void listThatCannotBeOpened_data();
+    void listThatCannotBeOpened();
+    void relativeConfigHomeFallsBackToHome();
+    void createdDirectoriesArePrivate();
+    void handlesAreCountedUntilReleased();
+    void writtenEntryValidates();
+    void glibLaunchesExactlyTheProgram_data();
+    void glibLaunchesExactlyTheProgram();
+    void systemdGeneratorReadsExactlyTheProgram_data();
+    void systemdGeneratorReadsExactlyTheProgram();
+};
+
+void AutostartListTest::listsEffectiveEntriesInOrder() {
+    AutostartFixture fixture;
+    const QString a = fixture.makeProgram("bin/a");
+    const QString b = fixture.makeProgram("bin/b");
+    const QString c = fixture.makeProgram("bin/c");
+    const QString d = fixture.makeProgram("bin/d");
+    const QString other = fixture.makeProgram("bin/other");
+    const QString user = fixture.userDirectory();
+    const QString system = fixture.systemDirectory();
+    AutostartFixture::writeFile(user, "b.desktop", AutostartFixture::entryFor(a), 100);
+    AutostartFixture::writeFile(user, "z.desktop", AutostartFixture::entryFor(b), 300);
+    AutostartFixture::writeFile(user, "c.desktop", AutostartFixture::entryFor(c), 100);
+    AutostartFixture::writeFile(system, "s.desktop", AutostartFixture::entryFor(d), 200);
+    // Hidden by the user's same-named files, whatever those say.
+    AutostartFixture::writeFile(system, "z.desktop", AutostartFixture::entryFor(other), 10);
+    AutostartFixture::writeFile(system, "hidden.desktop", AutostartFixture::entryFor(other), 10);
+    AutostartFixture::writeFile(user, "hidden.desktop",
+                                AutostartFixture::entryFor(other, "Hidden=true\n"));
+    AutostartFixture::writeFile(system, "off.desktop", AutostartFixture::entryFor(other), 10);
+    AutostartFixture::writeFile(
+        user, "off.desktop",
+        AutostartFixture::entryFor(other, "X-GNOME-Autostart-enabled=false\n"));
+    // Not items at all.
+    AutostartFixture::writeFile(user, "link.desktop",
+                                "[Desktop Entry]\nType=Link\nName=l\nURL=/\n");
+    AutostartFixture::writeFile(user, "notes.txt", AutostartFixture::entryFor(other));
+    QDir().mkpath(user + "/folder.desktop");
+
+    const Listed expected{{0, a}, {0, c}, {0, d}, {0, b}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
+}
+
+void AutostartListTest::brokenFilesAreItemsThatFailToResolve_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("status");
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=x\nExec=/bin/sh\n";
+    const int unreadable = SharedFileListItem::unreadable;
+    QTest::newRow("binary") << "file"
+                            << QByteArray("\x7f"
+                                          "ELF\0\0\0\x01",
+                                          8)
+                            << unreadable;
+    QTest::newRow("not UTF-8") << "file" << entry + "Comment=\xe9t\xe9\n" << unreadable;
+    QTest::newRow("oversized") << "file" << entry + "#" + QByteArray(70000, 'x') + "\n"
+                               << unreadable;
+    QTest::newRow("malformed") << "file" << QByteArray("[Desktop Entry\nExec=/bin/sh\n")
+                               << unreadable;
+    QTest::newRow("dangling link") << "link" << QByteArray() << unreadable;
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << unreadable;
+    QTest::newRow("no permission") << "private" << entry << unreadable;
+    QTest::newRow("no Exec") << "file" << QByteArray("[Desktop Entry]\nType=Application\nName=x\n")
+                             << int(SharedFileListItem::noProgram);
+    QTest::newRow("Exec against the quoting rules")
+        << "file" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec='/bin/sh'\n")
+        << int(SharedFileListItem::noProgram);
+    QTest::newRow("program gone")
+        << "file" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=/nonexistent/x\n")
+        << int(SharedFileListItem::programMissing);
+    QTest::newRow("program not on PATH")
+        << "file"
+        << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=no-such-program-here\n")
+        << int(SharedFileListItem::programMissing);
+}
+
+// A broken file is an item that fails to resolve, and the item after it is still read.
+void AutostartListTest::brokenFilesAreItemsThatFailToResolve() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(int, status);
+    if (kind == "private" && runningAsRoot())
+        QSKIP("file permissions do not bind root");
+    AutostartFixture fixture;
+    const QString user = fixture.userDirectory();
+    const QString broken = user + "/broken.desktop";
+    QDir().mkpath(user);
+    if (kind == "link")
+        QVERIFY(QFile::link(fixture.root() + "/nowhere.desktop", broken));
+    else if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(broken).constData(), 0644), 0);
+    else
+        AutostartFixture::writeFile(user, "broken.desktop", content);
+    if (kind == "private")
+        QVERIFY(QFile::setPermissions(broken, {}));
+    AutostartFixture::setModified(broken, 100);
+    const QString program = fixture.makeProgram("bin/good");
+    AutostartFixture::writeFile(user, "good.desktop", AutostartFixture::entryFor(program), 200);
+
+    const Listed expected{{status, QString()}, {0, program}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
+    QVERIFY(QFileInfo(broken).isSymLink() || QFileInfo::exists(broken));
+}
+
+void AutostartListTest::insertWritesOneEntryAndReusesIt() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("opt/Orvanta Clé/orvanta-clock-2016");
+    const QString entryPath = fixture.userDirectory() + "/orvanta-clock-2016.desktop";
+    {
+        SharedFileList list = openList();
+        const auto item = list.insertItemLast(location(program));
+        QVERIFY(item);
+        std::optional<platform::ResolvedLocation> resolved;
+        QCOMPARE(item->resolve(resolved), SharedFileListItem::resolved);
+        QCOMPARE(QString::fromStdString(resolved->url().path()), program);
+    }
+    // Nothing but the entry: no temporary file is left behind.
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
+             QStringList{"orvanta-clock-2016.desktop"});
+    AutostartFixture::setModified(entryPath, 100);
+    const QByteArray written = AutostartFixture::contents(entryPath);
+
+    SharedFileList list = openList();
+    const auto again = list.insertItemLast(location(program));
+    QVERIFY(again);
+    std::optional<platform::ResolvedLocation> resolved;
+    QCOMPARE(again->resolve(resolved), SharedFileListItem::resolved);
+    QCOMPARE(QString::fromStdString(resolved->url().path()), program);
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
+             QStringList{"orvanta-clock-2016.desktop"});
+    QCOMPARE(AutostartFixture::contents(entryPath), written);
+    QCOMPARE(QFileInfo(entryPath).lastModified().toSecsSinceEpoch(), 100);
+}
+
+void AutostartListTest::insertIsLast() {
+    AutostartFixture fixture;
+    const QString older = fixture.makeProgram("bin/older");
+    const QString program = fixture.makeProgram("bin/clock");
+    AutostartFixture::writeFile(fixture.userDirectory(), "zz.desktop",
+                                AutostartFixture::entryFor(older), 100);
+    AutostartFixture::writeFile(fixture.systemDirectory(), "zzz.desktop",
+                                AutostartFixture::entryFor(older), 200);
+    QVERIFY(openList().insertItemLast(location(program)));
+    const Listed expected{{0, older}, {0, older}, {0, program}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
+}
+
+void AutostartListTest::insertKeepsOtherFilesOfTheName_data() {
+    QTest::addColumn<bool>("inSystemDirectory");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray otherProgram =
+        "[Desktop Entry]\nType=Application\nName=x\nExec=/usr/bin/something-else\n";
+    QTest::newRow("another program's entry") << false << otherProgram;
+    QTest::newRow("another program's system entry") << true << otherProgram;
+    QTest::newRow("an unreadable file") << false << QByteArray("\0\0\0", 3);
+    QTest::newRow("a hiding entry")
+        << false << QByteArray("[Desktop Entry]\nName=x\nHidden=true\n");
+}
+
+// A name taken in any autostart directory is left alone and the next free one is used.
+void AutostartListTest::insertKeepsOtherFilesOfTheName() {
+    QFETCH(bool, inSystemDirectory);
+    QFETCH(QByteArray, content);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    const QString directory =
+        inSystemDirectory ? fixture.systemDirectory() : fixture.userDirectory();
+    AutostartFixture::writeFile(directory, "orvanta-clock-2016.desktop", content);
+
+    QVERIFY(openList().insertItemLast(location(program)));
+    QCOMPARE(AutostartFixture::contents(directory + "/orvanta-clock-2016.desktop"), content);
+    QVERIFY(QFileInfo::exists(fixture.userDirectory() + "/orvanta-clock-2016-2.desktop"));
+    QCOMPARE(AutostartFixture::listedItems().last(), std::make_pair(0, program));
+}
+
+// An enabled system entry already starts the program at login: a second one is not added.
+void AutostartListTest::insertFindsSystemEntryOfTheProgram() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    AutostartFixture::writeFile(fixture.systemDirectory(), "vendor-clock.desktop",
+                                AutostartFixture::entryFor(program));
+    QVERIFY(openList().insertItemLast(location(program)));
+    QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+void AutostartListTest::insertRefusesUnwritablePath_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff");
+    QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b");
+    QTest::newRow("relative") << QByteArray("bin/clock");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void AutostartListTest::insertRefusesUnwritablePath() {
+    QFETCH(QByteArray, path);
+    AutostartFixture fixture;
+    QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString())));
+    QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+void AutostartListTest::removal_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("user entry") << "user";
+    QTest::newRow("symbolic link in the user's directory") << "link";
+    QTest::newRow("system entry") << "system";
+    QTest::newRow("user entry over a system one") << "shadowing";
+}
+
+void AutostartListTest::removal() {
+    QFETCH(QString, kind);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/clock");
+    const QString user = fixture.userDirectory();
+    const QString system = fixture.systemDirectory();
+    const QByteArray entry = AutostartFixture::entryFor(program);
+    const QString target = fixture.root() + "/elsewhere/clock.desktop";
+    if (kind == "link") {
+        AutostartFixture::writeFile(fixture.root() + "/elsewhere", "clock.desktop", entry);
+        QDir().mkpath(user);
+        QVERIFY(QFile::link(target, user + "/clock.desktop"));
+    }
+    if (kind == "user" || kind == "shadowing")
+        AutostartFixture::writeFile(user, "clock.desktop", entry);
+    if (kind == "system" || kind == "shadowing")
+        AutostartFixture::writeFile(system, "clock.desktop", entry);
+
+    QCOMPARE(removeItemsFor(program), QList<int>{0});
+    QVERIFY(AutostartFixture::listedItems().isEmpty());
+    if (kind == "user" || kind == "link")
+        QVERIFY(AutostartFixture::fileNames(user).isEmpty());
+    if (kind == "link")
+        QCOMPARE(AutostartFixture::contents(target), entry);
+    if (kind == "system" || kind == "shadowing") {
+        QCOMPARE(AutostartFixture::contents(system + "/clock.desktop"), entry);
+        QVERIFY(AutostartFixture::contents(user + "/clock.desktop").contains("\nHidden=true\n"));
+    }
+}
+
+void AutostartListTest::removalSparesFileChangedSinceSnapshot() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/clock");
+    AutostartFixture::writeFile(fixture.userDirectory(), "clock.desktop",
+                                AutostartFixture::entryFor(program), 100);
+    SharedFileList list = openList();
+    const auto snapshot = list.copySnapshot();
+    QCOMPARE(snapshot->count(), 1u);
+    const QByteArray rewritten = AutostartFixture::entryFor("/usr/bin/another-program");
+    AutostartFixture::writeFile(fixture.userDirectory(), "clock.desktop", rewritten, 200);
+
+    QVERIFY(list.removeItem(snapshot->objectAtIndex(0)) != 0);
+    QCOMPARE(AutostartFixture::contents(fixture.userDirectory() + "/clock.desktop"), rewritten);
+}
+
+void AutostartListTest::snapshotIgnoresLaterChanges() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/clock");
+    AutostartFixture::writeFile(fixture.userDirectory(), "clock.desktop",
+                                AutostartFixture::entryFor(program));
+    SharedFileList list = openList();
+    const auto snapshot = list.copySnapshot();
+    QVERIFY(list.insertItemLast(location(fixture.makeProgram("bin/new"))));
+    QVERIFY(QFile::remove(fixture.userDirectory() + "/clock.desktop"));
+
+    QCOMPARE(snapshot->count(), 1u);
+    std::optional<platform::ResolvedLocation> resolved;
+    QCOMPARE(snapshot->objectAtIndex(0).resolve(resolved), SharedFileListItem::resolved);
+    QCOMPARE(QString::fromStdString(resolved->url().path()), program);
+}
+
+void AutostartListTest::listThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("config home is a file") << "config file";
+    QTest::newRow("autostart is a file") << "autostart file";
+    QTest::newRow("config home not writable") << "read-only";
+}
+
+void AutostartListTest::listThatCannotBeOpened() {
+    QFETCH(QString, kind);
+    if (kind == "read-only" && runningAsRoot())
+        QSKIP("file permissions do not bind root");
+    AutostartFixture fixture;
+    const QString config = fixture.root() + "/config";
+    if (kind == "config file")
+        AutostartFixture::writeFile(fixture.root(), "config", "not a directory");
+    if (kind == "autostart file")
+        AutostartFixture::writeFile(config, "autostart", "not a directory");
+    if (kind == "read-only") {
+        QDir().mkpath(config);
+        QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    QVERIFY(!SharedFileList::create(SharedFileList::Type::sessionLoginItems));
+    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QFile::setPermissions(config,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void AutostartListTest::relativeConfigHomeFallsBackToHome() {
+    AutostartFixture fixture;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(fixture.root() + "/home"));
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/clock"))));
+    qputenv("HOME", savedHome);
+    QCOMPARE(AutostartFixture::fileNames(fixture.root() + "/home/.config/autostart"),
+             QStringList{"clock.desktop"});
+}
+
+void AutostartListTest::createdDirectoriesArePrivate() {
+    AutostartFixture fixture;
+    openList();
+    for (const QString& directory : {fixture.root() + "/config", fixture.userDirectory()}) {
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(directory).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777u, 0700u);
+    }
+}
+
+void AutostartListTest::handlesAreCountedUntilReleased() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/clock");
+    AutostartFixture::writeFile(fixture.userDirectory(), "a.desktop",
+                                AutostartFixture::entryFor(program));
+    AutostartFixture::writeFile(fixture.userDirectory(), "b.desktop", "broken");
+    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    {
+        SharedFileList list = openList();
+        QCOMPARE(SharedFileList::liveHandleCount(), 1u);
+        const auto inserted = list.insertItemLast(location(program));
+        QCOMPARE(SharedFileList::liveHandleCount(), 2u);
+        auto snapshot = list.copySnapshot();
+        QCOMPARE(SharedFileList::liveHandleCount(), 5u); // the snapshot and its two items
+        std::optional<platform::ResolvedLocation> resolved;
+        QCOMPARE(snapshot->objectAtIndex(0).resolve(resolved), SharedFileListItem::resolved);
+        QCOMPARE(SharedFileList::liveHandleCount(), 6u);
+        const auto moved = std::move(snapshot);
+        QCOMPARE(SharedFileList::liveHandleCount(), 6u);
+    }
+    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+}
+
+void AutostartListTest::writtenEntryValidates() {
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (validator.isEmpty())
+        QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+    AutostartFixture fixture;
+    const QString program =
+        fixture.makeProgram("it's \"a\" $HOME `id` 100% \\ dir/Orvanta Clé/orvanta-clock-2016");
+    QVERIFY(openList().insertItemLast(location(program)));
+    QProcess validate;
+    validate.start(validator, {fixture.userDirectory() + "/orvanta-clock-2016.desktop"});
+    QVERIFY(validate.waitForFinished());
+    QCOMPARE(validate.readAll(), QByteArray());
+    QCOMPARE(validate.exitCode(), 0);
+}
+
+namespace {
+
+// Paths under the fixture's root for the launcher checks: each names a directory and a file.
+void addLauncherRows(bool withPercentBackslashAndNewline) {
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("spaces") << "My Programs/Orvanta Clock";
+    QTest::newRow("shell characters") << "a #&;()*?~<>|/b [c] {d} é";
+    QTest::newRow("quotes") << "it's \"quoted\"/it's \"the\" clock";
+    QTest::newRow("dollar and backticks") << "$HOME $(id) `id`/${PATH} `touch x`";
+    if (!withPercentBackslashAndNewline)
+        return;
+    QTest::newRow("percent") << "100% %f/%% %u";
+    QTest::newRow("backslashes") << "back\\slash \\n/\\\\ \\\"";
+    QTest::newRow("newline and tab") << "new\nline/tab\there";
+}
+
+// A program that records the path it was started as.
+QString makeRecordingProgram(const AutostartFixture& fixture, const QString& relativePath) {
+    const QString path = fixture.makeProgram(relativePath);
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    script.write("#!/bin/sh\nprintf '%s' \"$0\" > \"$ORVANTA_TEST_RECORD\"\n");
+    return path;
+}
+
+} // namespace
+
+void AutostartListTest::glibLaunchesExactlyTheProgram_data() {
+    addLauncherRows(true);
+}
+
+void AutostartListTest::glibLaunchesExactlyTheProgram() {
+    QFETCH(QString, relativePath);
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty())
+        QSKIP("gio (libglib2.0-bin) is not installed");
+    AutostartFixture fixture;
+    const QString program = makeRecordingProgram(fixture, relativePath);
+    SharedFileList list = openList();
+    QVERIFY(list.insertItemLast(location(program)));
+    const QString entry = fixture.userDirectory() + '/' +
+                          AutostartFixture::fileNames(fixture.userDirectory()).first();
+    const QString record = fixture.root() + "/record";
+
+    QProcess launch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORVANTA_TEST_RECORD", record);
+    launch.setProcessEnvironment(environment);
+    launch.start(gio, {"launch", entry});
+    QVERIFY(launch.waitForFinished());
+    QVERIFY(!QFileInfo::exists(fixture.root() + "/x")); // no backtick ran
+    // GLib 2.74 looks for the program before it undoes %%, so it refuses to load such an entry
+    // at all; refusing is safe, running anything else would not be.
+    if (relativePath.contains('%') && launch.exitCode() != 0) {
+        QTest::qWait(100);
+        QVERIFY(!QFileInfo::exists(record));
+        return;
+    }
+    QCOMPARE(launch.exitCode(), 0);
+    QTRY_VERIFY(QFileInfo(record).size() > 0);
+    QCOMPARE(AutostartFixture::contents(record), QFile::encodeName(program));
+}
+
+void AutostartListTest::systemdGeneratorReadsExactlyTheProgram_data() {
+    addLauncherRows(false);
+}
+
+// The generator makes a user unit only for an entry whose program exists; with TryExec taken
+// out, that is a check of how it reads Exec. Where the unit loader accepts the program's name,
+// the unit must also verify, which fails for a command that is not there.
+void AutostartListTest::systemdGeneratorReadsExactlyTheProgram() {
+    QFETCH(QString, relativePath);
+    const QString generator = "/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator";
+    if (!QFileInfo(generator).isExecutable())
+        QSKIP("systemd's autostart generator is not installed");
+    AutostartFixture fixture;
+    const QString program = makeRecordingProgram(fixture, relativePath);
+    QVERIFY(openList().insertItemLast(location(program)));
+    const QString entry = fixture.userDirectory() + '/' +
+                          AutostartFixture::fileNames(fixture.userDirectory()).first();
+    QByteArray text = AutostartFixture::contents(entry);
+    text.replace(text.indexOf("TryExec="), text.size(), "");
+    AutostartFixture::writeFile(fixture.userDirectory(), QFileInfo(entry).fileName(), text);
+
+    const auto generate = [&](const QString& output) {
+        QDir().mkpath(output);
+        QProcess run;
+        run.start(generator, {output, output, output});
+        run.waitForFinished();
+        return QDir(output).entryList({"*.service"}, QDir::Files);
+    };
+    const QStringList units = generate(fixture.root() + "/units");
+    QCOMPARE(units.size(), 1);
+    QVERIFY(QFile::rename(program, program + ".moved"));
+    QVERIFY(generate(fixture.root() + "/units-without-program").isEmpty());
+    QVERIFY(QFile::rename(program + ".moved", program));
+
+    // systemd 252 refuses quotes and backslashes in a command's name and writes $ and ` with
+    // escapes its own loader does not know, so those units never start; nothing in the entry
+    // can change that.
+    if (relativePath.contains(QRegularExpression("[\"'\\\\$`]")))
+        return;
+    const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+    if (analyze.isEmpty())
+        QSKIP("systemd-analyze is not installed");
+    QProcess verify;
+    verify.start(analyze, {"verify", "--man=no", fixture.root() + "/units/" + units.first()});
+    QVERIFY(verify.waitForFinished());
+    QCOMPARE(verify.readAllStandardError(), QByteArray());
+    QCOMPARE(verify.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(AutostartListTest)
+#include "tst_autostartlist.moc"
