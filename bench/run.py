@@ -1,0 +1,540 @@
+#!/usr/bin/env python3
+"""Measures both clock programs side by side with the bare Qt baseline and prints one table.
+
+Runs everything under its own Xvfb, openbox and D-Bus session bus: start-up (exec to the first
+window mapped, watched from outside), memory (RSS, PSS), idle cost (context switches, CPU time,
+threads, wakeups), one tick's instructions under callgrind, and a simulated year of ticks.
+
+The clocks' events lie in the past, so every program runs with libfaketime set to some 100 days
+before its event (the baseline counts down to the 2015 event): the figures are those of a clock
+that counts down, the case that runs all day. Only the wall clock is moved; the monotonic clock
+that drives Qt's timers and file times are left alone.
+
+--quick (what CI runs): 3 start-up runs, memory at 5 s, a 15 s idle window, one callgrind
+period, a month of simulated ticks. Figures only; no timing is asserted.
+"""
+
+import argparse
+import contextlib
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+SKIP = 77  # CTest's skip code (SKIP_RETURN_CODE)
+TICK_SECONDS = 15.0
+SETTLING_TICKS = 2  # ticks whose periods callgrind leaves out
+FAKETIME_LIBRARY = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1")
+# How far before its event each program's clock starts: 100 days, 3 hours and a minute, so that
+# an hour (and a minute) boundary is crossed about a minute after start.
+LEAD_SECONDS = 100 * 86400 + 3 * 3600 + 60
+
+
+@dataclass
+class Program:
+    name: str
+    command: list
+    event: float  # the instant it counts down to, seconds since 1970
+    with_minutes: bool  # whether its tick writes a minutes field
+    tick_function: str  # the tick's function, for callgrind
+    env: dict = field(default_factory=dict)
+    baseline: str = ""  # the column its ratios are taken against
+
+    def fake_start(self):
+        return time.strftime("@%Y-%m-%d %H:%M:%S", time.gmtime(self.event - LEAD_SECONDS))
+
+
+def programs_in(build_dir, gnome):
+    baseline = Program("baseline", [str(build_dir / "bench/bench-baseline")], 1430136000.0, True,
+                       "*CountdownWindow::tick*")
+    clock_tick = "*AppDelegate::updateLoop*"
+    found = [
+        baseline,
+        Program("2016", [str(build_dir / "editions/orvanta-clock-2016")], 1456761600.0, False,
+                clock_tick, baseline="baseline"),
+        Program("2015", [str(build_dir / "editions/orvanta-clock-2015")], 1430136000.0, True,
+                clock_tick, baseline="baseline"),
+    ]
+    if gnome:
+        on_gnome = {"XDG_CURRENT_DESKTOP": "GNOME"}
+        found += [
+            Program("baseline GNOME", baseline.command, baseline.event, True,
+                    baseline.tick_function, on_gnome),
+            Program("2016 GNOME", found[1].command, found[1].event, False, clock_tick, on_gnome,
+                    baseline="baseline GNOME"),
+        ]
+    return found
+
+
+# --- the session: Xvfb, openbox, D-Bus ---------------------------------------------------------
+
+
+class Session:
+    """A display, a window manager and a session bus of our own, ended on exit."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.processes = []
+        self.env = {}
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.processes.append(xvfb)
+        with os.fdopen(read_end) as display_number:
+            number = display_number.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        runtime = self.workdir / "runtime"
+        runtime.mkdir(mode=0o700)
+        home = self.workdir / "home"
+        home.mkdir()
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": ":" + number,
+            "HOME": str(home),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_RUNTIME_DIR": str(runtime),
+            "TZ": "UTC",
+            "LANG": "C.UTF-8",
+            "QT_QPA_PLATFORM": "xcb",
+        }
+        if shutil.which("dbus-daemon"):
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   env=self.env, text=True)
+            self.processes.append(bus)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.processes.append(subprocess.Popen(["openbox"], env=self.env,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL))
+        self._wait_for_window_manager()
+        return self
+
+    def _wait_for_window_manager(self):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                   env=self.env, capture_output=True, text=True)
+            if "window id" in probe.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not start")
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def program_env(self, program, extra, preload="LD_PRELOAD"):
+        env = dict(self.env)
+        env.update(program.env)
+        env.update(extra)
+        env[preload] = str(FAKETIME_LIBRARY)
+        env["FAKETIME"] = program.fake_start()
+        env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+        # File times stay real: shifted ones make fontconfig rescan every font and rewrite its
+        # cache on each start (some 400 ms), and the next unshifted program does it again.
+        env["NO_FAKE_STAT"] = "1"
+        return env
+
+
+def lines_until(stream, deadline):
+    """The lines of a binary pipe as they come, until it closes or the deadline passes."""
+    pending = b""
+    while True:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([stream], [], [], remaining)[0]:
+            return
+        chunk = os.read(stream.fileno(), 4096)
+        if not chunk:
+            return
+        pending += chunk
+        *complete, pending = pending.split(b"\n")
+        for line in complete:
+            yield line.decode(errors="replace")
+
+
+# --- one running program, watched from outside --------------------------------------------------
+
+
+class Launch:
+    """A program started through bench-mapwatch: its pid and the time to its first mapped window."""
+
+    def __init__(self, mapwatch, program, session, extra_env, timeout=30):
+        env = session.program_env(program, extra_env, preload="MAPWATCH_CHILD_PRELOAD")
+        self.watcher = subprocess.Popen([str(mapwatch)] + program.command, env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.pid = None
+        self.mapped_ms = None
+        deadline = time.monotonic() + timeout
+        for line in lines_until(self.watcher.stdout, deadline):
+            word, value = line.split()
+            if word == "pid":
+                self.pid = int(value)
+            elif word == "mapped_ms":
+                self.mapped_ms = float(value)
+                self.mapped_at = time.monotonic()
+                return
+        self.stop()
+        raise RuntimeError(f"{program.name}: no window mapped")
+
+    def stop(self):
+        if self.pid:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.pid, signal.SIGTERM)
+        try:
+            self.watcher.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(self.pid, signal.SIGKILL)
+            self.watcher.wait()
+
+    def sleep_until(self, seconds_after_map):
+        time.sleep(max(0.0, self.mapped_at + seconds_after_map - time.monotonic()))
+
+
+def memory_kb(pid):
+    figures = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                figures[parts[0].rstrip(":")] = int(parts[1])
+    return figures
+
+
+@dataclass
+class Counters:
+    voluntary: dict  # per thread
+    involuntary: dict
+    cpu_ns: int
+
+
+def counters(pid):
+    voluntary, involuntary, cpu_ns = {}, {}, 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        with contextlib.suppress(FileNotFoundError):
+            for line in (task / "status").read_text().splitlines():
+                key, _, value = line.partition(":")
+                if key == "voluntary_ctxt_switches":
+                    voluntary[task.name] = int(value)
+                elif key == "nonvoluntary_ctxt_switches":
+                    involuntary[task.name] = int(value)
+            cpu_ns += int((task / "schedstat").read_text().split()[0])
+    return Counters(voluntary, involuntary, cpu_ns)
+
+
+def delta(before, after):
+    return sum(after[tid] - before.get(tid, 0) for tid in after)
+
+
+# --- the parts of the benchmark -----------------------------------------------------------------
+
+
+def measure_start_up(session, mapwatch, programs, runs, extra_env):
+    times = {program.name: [] for program in programs}
+    for program in programs:  # one unrecorded run each, so that every program starts warm
+        Launch(mapwatch, program, session, extra_env).stop()
+    for run in range(runs):
+        order = programs[run % len(programs):] + programs[:run % len(programs)]
+        for program in order:
+            launch = Launch(mapwatch, program, session, extra_env)
+            times[program.name].append(launch.mapped_ms)
+            launch.stop()
+            time.sleep(0.2)
+    return times
+
+
+def measure_resident(session, mapwatch, program, extra_env, quick):
+    """Memory 5 s after the map and after 60 s; idle cost over the 2 minutes from 5 s."""
+    idle_seconds = 15.0 if quick else 120.0
+    launch = Launch(mapwatch, program, session, extra_env)
+    try:
+        figures = {}
+        launch.sleep_until(5)
+        figures["memory 5 s"] = memory_kb(launch.pid)
+        start = counters(launch.pid)
+        if not quick:
+            launch.sleep_until(60)
+            figures["memory 60 s"] = memory_kb(launch.pid)
+        launch.sleep_until(5 + idle_seconds)
+        end = counters(launch.pid)
+        figures["threads"] = len(end.voluntary)
+        figures["threads gone"] = len(set(start.voluntary) - set(end.voluntary))
+        figures["wakeups/min"] = delta(start.voluntary, end.voluntary) * 60 / idle_seconds
+        figures["switches"] = (delta(start.voluntary, end.voluntary) +
+                               delta(start.involuntary, end.involuntary))
+        figures["cpu ms"] = (end.cpu_ns - start.cpu_ns) / 1e6
+        figures["idle s"] = idle_seconds
+        return figures
+    finally:
+        launch.stop()
+
+
+def measure_first_map_memory(session, mapwatch, program, extra_env):
+    launch = Launch(mapwatch, program, session, extra_env)
+    try:
+        launch.sleep_until(5)
+        return {"memory 5 s": memory_kb(launch.pid), "threads": len(counters(launch.pid).voluntary)}
+    finally:
+        launch.stop()
+
+
+def fields_of(interval, with_minutes):
+    """The texts a tick writes for an interval, with the clock's arithmetic."""
+    if not interval >= 0:
+        return ("000", "00", "00")
+    days = int(interval / 86400.0)
+    day_remainder = interval - days * 86400
+    hours = int(day_remainder / 3600.0)
+    minutes = int((day_remainder - hours * 3600) / 60.0) if with_minutes else None
+    return (days, hours, minutes)
+
+
+@dataclass
+class TickCost:
+    changed: list  # instructions of periods whose tick changed a field
+    unchanged: list
+    repainted_unchanged: int  # unchanged periods that painted a label anyway
+
+
+def callgrind_totals(path):
+    text = path.read_text(errors="replace")
+    trigger = re.search(r"^desc: Trigger: (.*)$", text, re.M)
+    part = re.search(r"^part: (\d+)$", text, re.M)
+    total = re.search(r"^(?:totals|summary): (\d+)", text, re.M)
+    painted = re.search(r"^c?fn=.*QLabel::paintEvent", text, re.M) is not None
+    return (int(part.group(1)) if part else 0, trigger.group(1) if trigger else "",
+            int(total.group(1)) if total else 0, painted)
+
+
+def measure_ticks(session, programs, workdir, periods, extra_env):
+    """Runs every program under callgrind at once, dumping at the start of each tick, so that one
+    dump holds one whole period: the tick, the repaint it causes and the idle time up to the next
+    one, over all threads."""
+    # The launch tick's period holds the rest of the launch, and the next one may still hold the
+    # window manager's focus change and its repaint: neither is a clean period.
+    wanted_ticks = periods + SETTLING_TICKS + 1
+    running = []
+    for index, program in enumerate(programs):
+        out_dir = workdir / f"callgrind-{index}"
+        out_dir.mkdir()
+        command = ["valgrind", "--tool=callgrind", f"--dump-before={program.tick_function}",
+                   "--compress-strings=no", "--compress-pos=no",
+                   f"--callgrind-out-file={out_dir}/callgrind.out",
+                   f"--log-file={out_dir}/valgrind.log"] + program.command
+        process = subprocess.Popen(command, env=session.program_env(program, extra_env),
+                                   stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        running.append((program, process, out_dir))
+    results = {}
+    for program, process, out_dir in running:
+        read = []
+        deadline = time.monotonic() + 120 + TICK_SECONDS * wanted_ticks
+        for line in lines_until(process.stderr, deadline):
+            read.append(line)
+            if sum("interval: " in line for line in read) >= wanted_ticks:
+                break
+        process.terminate()
+        # Every line, also those that came after we stopped reading, so that the dumps match.
+        text = "\n".join(read) + process.stderr.read().decode(errors="replace")
+        process.wait()
+        intervals = [float(found) for found in re.findall(r"interval: (-?[0-9.]+)", text)]
+        results[program.name] = tick_costs(program, intervals, out_dir)
+    return results
+
+
+def tick_costs(program, intervals, out_dir):
+    dumps = sorted(callgrind_totals(path) for path in out_dir.glob("callgrind.out*"))
+    tick_dumps = [dump for dump in dumps if dump[1].startswith("--dump-before")]
+    # The dump made as tick k starts holds the period of tick k-1. The launch tick may be inlined
+    # into the launch and make no dump, so dumps are matched to the last ticks logged.
+    logged = intervals[len(intervals) - len(tick_dumps):]
+    cost = TickCost([], [], 0)
+    for k in range(SETTLING_TICKS + 1, len(tick_dumps)):
+        tick = k - 1
+        if tick >= len(logged):
+            continue
+        _, _, instructions, painted = tick_dumps[k]
+        changed = (fields_of(logged[tick], program.with_minutes) !=
+                   fields_of(logged[tick - 1], program.with_minutes))
+        if changed:
+            cost.changed.append(instructions)
+        else:
+            cost.unchanged.append(instructions)
+            cost.repainted_unchanged += painted
+    return cost
+
+
+def measure_year(build_dir, session_env, quick):
+    command = [str(build_dir / "bench/bench-yearofticks"), "2015"]
+    if quick:
+        command.append(str(30 * 86400 // int(TICK_SECONDS)))
+    env = dict(session_env)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    result = subprocess.run(command, env=env, capture_output=True, text=True, check=True)
+    return result.stdout
+
+
+# --- the table ----------------------------------------------------------------------------------
+
+
+def ratio(value, base):
+    if value is None or base in (None, 0):
+        return ""
+    return f"{value / base:.2f}x"
+
+
+def print_table(columns, rows):
+    width = max(len(label) for label, _ in rows) + 2
+    header = "".join(f"{name:>22}" for name in columns)
+    print(f"{'':<{width}}{header}")
+    for label, cells in rows:
+        print(f"{label:<{width}}" + "".join(f"{cell:>22}" for cell in cells))
+
+
+def row(programs, label, values, fmt, with_ratio=True):
+    cells = []
+    for program in programs:
+        value = values.get(program.name)
+        if value is None:
+            cells.append("-")
+            continue
+        text = fmt.format(value)
+        if with_ratio and program.baseline:
+            text += f" ({ratio(value, values.get(program.baseline))})"
+        cells.append(text)
+    return (label, cells)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", type=Path,
+                        default=Path(__file__).resolve().parent.parent / "build")
+    parser.add_argument("--quick", action="store_true", help="a short run that CI uses")
+    parser.add_argument("--runs", type=int, help="start-up runs of each program (15; quick 3)")
+    parser.add_argument("--no-callgrind", action="store_true", help="skip the tick's instructions")
+    parser.add_argument("--no-gnome", action="store_true",
+                        help="skip the rows under XDG_CURRENT_DESKTOP=GNOME")
+    parser.add_argument("--only", help="comma-separated column names to measure")
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="extra environment for every program (to try a knob)")
+    args = parser.parse_args()
+    runs = args.runs or (3 if args.quick else 15)
+    extra_env = dict(item.split("=", 1) for item in args.env)
+
+    for tool in ("Xvfb", "openbox", "xprop"):
+        if not shutil.which(tool):
+            print(f"bench: {tool} is not installed; skipped", file=sys.stderr)
+            return SKIP
+    build_dir = args.build_dir.resolve()
+    mapwatch = build_dir / "bench/bench-mapwatch"
+    gnome = not args.no_gnome and Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/"
+                                       "libqgtk3.so").exists()
+    programs = programs_in(build_dir, gnome)
+    if args.only:
+        wanted = args.only.split(",")
+        programs = [program for program in programs if program.name in wanted]
+    missing = [p.command[0] for p in programs if not os.access(p.command[0], os.X_OK)]
+    if missing or not mapwatch.exists():
+        print("bench: build first; missing " + " ".join(missing + [str(mapwatch)]),
+              file=sys.stderr)
+        return 1
+    if not FAKETIME_LIBRARY.exists():
+        print(f"bench: libfaketime is not installed ({FAKETIME_LIBRARY})", file=sys.stderr)
+        return 1
+    use_callgrind = not args.no_callgrind and shutil.which("valgrind")
+
+    plain = [program for program in programs if "GNOME" not in program.name]
+    with tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp, Session(Path(temp)) as session:
+        workdir = Path(temp)
+        print(f"bench: {runs} start-up runs of {len(programs)} programs, interleaved",
+              file=sys.stderr)
+        start_up = measure_start_up(session, mapwatch, programs, runs, extra_env)
+        for name, times in start_up.items():
+            print(f"bench: start-up ms of {name}: " + " ".join(f"{t:.0f}" for t in times),
+                  file=sys.stderr)
+        resident = {}
+        for program in programs:
+            print(f"bench: memory and idle cost of {program.name}", file=sys.stderr)
+            if program in plain:
+                resident[program.name] = measure_resident(session, mapwatch, program, extra_env,
+                                                          args.quick)
+            else:
+                resident[program.name] = measure_first_map_memory(session, mapwatch, program,
+                                                                  extra_env)
+        ticks = {}
+        if use_callgrind:
+            print("bench: one tick's instructions under callgrind", file=sys.stderr)
+            ticks = measure_ticks(session, plain, workdir, 1 if args.quick else 7, extra_env)
+        print("bench: a simulated year of ticks", file=sys.stderr)
+        year = measure_year(build_dir, session.env, args.quick) if (
+            build_dir / "bench/bench-yearofticks").exists() else ""
+
+    def memory(name, key, when):
+        figures = resident.get(name, {}).get(f"memory {when}")
+        return figures[key] / 1024 if figures else None
+
+    names = [program.name for program in programs]
+    rows = [
+        row(programs, "start-up median ms", {n: statistics.median(start_up[n]) for n in names},
+            "{:.1f}"),
+        row(programs, "start-up min ms", {n: min(start_up[n]) for n in names}, "{:.1f}"),
+    ]
+    for when in ("5 s", "60 s"):
+        for key in ("Rss", "Pss", "Private_Dirty"):
+            values = {n: memory(n, key, when) for n in names}
+            if any(value is not None for value in values.values()):
+                rows.append(row(programs, f"{key} {when} MB", values, "{:.1f}"))
+    idle = [p.name for p in plain]
+    idle_seconds = resident[idle[0]]["idle s"] if idle else 0
+    rows += [
+        row(programs, "threads", {n: resident[n]["threads"] for n in names}, "{}", False),
+        row(programs, "wakeups/min", {n: resident[n]["wakeups/min"] for n in idle}, "{:.1f}"),
+        row(programs, f"switches in {idle_seconds:.0f} s",
+            {n: resident[n]["switches"] for n in idle}, "{}"),
+        row(programs, f"CPU ms in {idle_seconds:.0f} s", {n: resident[n]["cpu ms"] for n in idle},
+            "{:.1f}"),
+    ]
+    if ticks:
+        def median_or_none(values):
+            return statistics.median(values) if values else None
+        rows += [
+            row(programs, "tick Ir, field changes",
+                {n: median_or_none(t.changed) for n, t in ticks.items()}, "{:,.0f}"),
+            row(programs, "tick Ir, nothing changes",
+                {n: median_or_none(t.unchanged) for n, t in ticks.items()}, "{:,.0f}"),
+            row(programs, "repaints, nothing changes",
+                {n: f"{t.repainted_unchanged}/{len(t.unchanged)}" for n, t in ticks.items()},
+                "{}", False),
+        ]
+    print()
+    print_table(names, rows)
+    if extra_env:
+        print("extra environment: " + " ".join(args.env))
+    if year:
+        print()
+        print("A simulated year of ticks (bench-yearofticks):")
+        print(year, end="")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
