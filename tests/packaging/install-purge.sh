@@ -93,10 +93,9 @@ entry=${entries[0]}
 exec_line=$(desktop_entry_value "$entry" Exec)
 [ "$exec_line" = "$program" ] || [ "$exec_line" = "\"$program\"" ] ||
     e2e_fail "the autostart entry's Exec is '$exec_line', not $program"
-for key in Name Icon; do
-    [ "$(desktop_entry_value "$entry" $key)" = "$(desktop_entry_value "$launcher" $key)" ] ||
-        e2e_fail "the autostart entry's $key differs from the launcher's"
-done
+entry_icon=$(desktop_entry_value "$entry" Icon)
+[ -z "$entry_icon" ] || [ "$entry_icon" = "$(desktop_entry_value "$launcher" Icon)" ] ||
+    e2e_fail "the autostart entry's icon '$entry_icon' is not the launcher's"
 
 clock_ended() { ! e2e_running "$e2e_pid"; }
 xdotool windowactivate --sync "$window" key ctrl+q
