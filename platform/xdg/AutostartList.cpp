@@ -11,6 +11,17 @@
 //
 // List order: by the modification time of the entry itself (a link's own time), oldest first,
 // then by file name; an item inserted now is therefore last.
+//
+// Inserting: a location that an enabled item already starts is not added again (that item is
+// returned and keeps its place). Otherwise a new entry holds Type, Name, Exec and TryExec for the
+// program and is named after the program's file name ("orvanta-clock-2016.desktop"), which stays
+// the same across versions; if any autostart directory already has a file of that name, it is
+// someone else's and "-2", "-3", ... is tried instead. Nothing is ever overwritten.
+//
+// Removing: a user's entry is deleted (a link as a link), or replaced by a Hidden entry when a
+// same-named system entry would otherwise come back; a system entry is hidden by a same-named
+// Hidden entry in the user's directory and never touched itself. Only the file that was listed is
+// removed: one changed since the snapshot stays.
 #include "platform/SharedFileList.h"
 
 #include "platform/xdg/AtomicFile.h"
@@ -418,8 +429,8 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
             return SharedFileListItem(std::move(item));
 
     // A name already used in any autostart directory belongs to someone else (an enabled entry
-    // of ours there would have been found above), so the next free one is taken instead; a name in the
-    // user's directory would also hide a system entry of that name.
+    // of ours there would have been found above), so the next free one is taken instead; a name in
+    // the user's directory would also hide a system entry of that name.
     const int userDirectory = impl_->state->userDirectory.get();
     const std::vector<xdg::UniqueFd> directories = xdg::openAutostartDirectories(*impl_->state);
     const std::string stem = xdg::entryStem(location.path());

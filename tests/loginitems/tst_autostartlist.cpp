@@ -67,6 +67,7 @@ private slots:
     void insertFindsSystemEntryOfTheProgram();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
+    void insertIntoReadOnlyDirectoryWritesNothing();
     void removal_data();
     void removal();
     void removalSparesFileChangedSinceSnapshot();
@@ -109,6 +110,7 @@ void AutostartListTest::listsEffectiveEntriesInOrder() {
     AutostartFixture::writeFile(user, "link.desktop",
                                 "[Desktop Entry]\nType=Link\nName=l\nURL=/\n");
     AutostartFixture::writeFile(user, "notes.txt", AutostartFixture::entryFor(other));
+    AutostartFixture::writeFile(user, ".tmp-1.partial", AutostartFixture::entryFor(other));
     QDir().mkpath(user + "/folder.desktop");
 
     const Listed expected{{0, a}, {0, c}, {0, d}, {0, b}};
@@ -269,6 +271,20 @@ void AutostartListTest::insertRefusesUnwritablePath() {
     QFETCH(QByteArray, path);
     AutostartFixture fixture;
     QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString())));
+    QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+// A failed write leaves neither an entry nor a temporary file.
+void AutostartListTest::insertIntoReadOnlyDirectoryWritesNothing() {
+    if (runningAsRoot())
+        QSKIP("file permissions do not bind root");
+    AutostartFixture fixture;
+    SharedFileList list = openList();
+    QVERIFY(QFile::setPermissions(fixture.userDirectory(),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QVERIFY(!list.insertItemLast(location(fixture.makeProgram("bin/clock"))));
+    QFile::setPermissions(fixture.userDirectory(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
