@@ -206,7 +206,8 @@ std::optional<std::string> readSmallFile(int directory, const std::string& name)
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > largestEntry)
         return std::nullopt;
-    std::string text(largestEntry + 1, '\0');
+    // One byte more than the size shows a file that grew while being read.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
     std::size_t length = 0;
     while (length < text.size()) {
         const ssize_t count = ::read(file.get(), text.data() + length, text.size() - length);
@@ -217,8 +218,8 @@ std::optional<std::string> readSmallFile(int directory, const std::string& name)
         if (count > 0)
             length += static_cast<std::size_t>(count);
     }
-    if (length > largestEntry)
-        return std::nullopt; // grew while being read
+    if (length == text.size())
+        return std::nullopt;
     text.resize(length);
     return text;
 }
