@@ -47,7 +47,11 @@
 namespace platform {
 namespace xdg {
 
+namespace {
+// Process-wide by nature: it counts the handles of every list, for tests that prove each one is
+// given back.
 std::atomic<std::size_t> liveHandles{0};
+} // namespace
 
 // Counts the handle that holds it, copies included.
 struct LiveHandle {
