@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -66,9 +68,9 @@ std::unique_ptr<platform::View> makeDragView(Rect frame) {
 // whole window, made through the class registry as the programs make it.
 class LoadedInterface {
 public:
-    LoadedInterface()
+    explicit LoadedInterface(const std::string& path = ":/test/DragViewWindow.ui")
         : registration_("DragView", recordingDescription()),
-          interface_(platform::Interface::load(":/test/DragViewWindow.ui")) {
+          interface_(platform::Interface::load(path)) {
         if (!interface_ || !interface_->window()) {
             return;
         }
@@ -115,6 +117,8 @@ private slots:
     void dragRuleMovesTheWindowByTheDeltas();
     void windowFollowsThePrimaryButtonOnly_data();
     void windowFollowsThePrimaryButtonOnly();
+    void dragViewCoversTheClockWindow_data();
+    void dragViewCoversTheClockWindow();
     void viewInNoWindowMovesNothing();
     void rightClickLeavesTheContextMenuToTheWindow();
     void primaryPressHandlingFollowsThePlatform_data();
@@ -202,6 +206,29 @@ void TestDragView::windowFollowsThePrimaryButtonOnly() {
 
     QCOMPARE(QPointF(loaded.topLevel().pos() - before), moved);
     QCOMPARE(originOf(loaded.window().frame()) - originBefore, QPointF(moved.x(), -moved.y()));
+}
+
+void TestDragView::dragViewCoversTheClockWindow_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("2016") << ":/clock/MainWindow-2016.ui";
+    QTest::newRow("2015") << ":/clock/MainWindow-2015.ui";
+}
+
+// A press anywhere in the programs' window, on the digits too, must reach the drag view.
+void TestDragView::dragViewCoversTheClockWindow() {
+    QFETCH(QString, path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("delegate class .* is not registered"));
+    LoadedInterface loaded(path.toStdString());
+    QVERIFY(loaded.ready());
+    QWidget& window = loaded.topLevel();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(loaded.host().geometry(), window.rect());
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    QVERIFY(!labels.isEmpty());
+    for (const QLabel* label : labels) {
+        QCOMPARE(window.childAt(label->geometry().center()), &loaded.host());
+    }
 }
 
 void TestDragView::viewInNoWindowMovesNothing() {
