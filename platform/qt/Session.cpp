@@ -103,7 +103,8 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_->addAction(quit_);
 
     trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
-    trayIcon_->setToolTip(QGuiApplication::applicationDisplayName());
+    trayIcon_->setToolTip(window_ ? window_->windowTitle()
+                                  : QGuiApplication::applicationDisplayName());
     trayIcon_->setContextMenu(trayMenu_.get());
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
                      [this](QSystemTrayIcon::ActivationReason reason) {
