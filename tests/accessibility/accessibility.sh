@@ -1,5 +1,24 @@
-# Helpers for end-to-end tests that read a real program's accessibility tree (AT-SPI) as a screen
-# reader does. Sourced after tests/e2e/lib.sh; the test runs inside its own session bus.
+# Helpers for end-to-end tests that run a real program inside a private session bus and read its
+# accessibility tree (AT-SPI) as a screen reader does. Sourced first; tests/e2e/lib.sh after
+# a11y_inside_session_bus.
+
+# a11y_inside_session_bus SCRIPT ARGS...: runs the script again inside a private session bus
+# (dbus-run-session) and exits with its status; returns at once when already inside. The bus and
+# the accessibility bus it starts keep their sockets under a throwaway home.
+a11y_inside_session_bus() {
+    [ -z "${ORVANTA_INSIDE_SESSION_BUS:-}" ] || return 0
+    command -v dbus-run-session >/dev/null || {
+        echo "SKIP: dbus-run-session is not installed" >&2
+        exit 77
+    }
+    local bus_home status=0
+    bus_home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bus.XXXXXX")
+    mkdir -m 700 "$bus_home/runtime"
+    HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime ORVANTA_INSIDE_SESSION_BUS=1 \
+        dbus-run-session -- bash "$@" || status=$?
+    rm -rf "$bus_home"
+    exit $status
+}
 
 a11y_reader() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi-reader.py" "$@"; }
 

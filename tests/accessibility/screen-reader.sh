@@ -5,21 +5,11 @@
 # same; the event-begun notice's text with its line breaks and its default OK button; the summary
 # once the event has begun.
 # Usage: screen-reader.sh PROGRAM  (it runs itself again inside a private session bus)
-if [ -z "${ORVANTA_INSIDE_SESSION_BUS:-}" ]; then
-    command -v dbus-run-session >/dev/null || { echo "SKIP: dbus-run-session is not installed" >&2; exit 77; }
-    # The bus and the accessibility bus it starts keep their sockets under a throwaway home.
-    bus_home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bus.XXXXXX")
-    mkdir -m 700 "$bus_home/runtime"
-    status=0
-    HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime ORVANTA_INSIDE_SESSION_BUS=1 \
-        dbus-run-session -- bash "$0" "$@" || status=$?
-    rm -rf "$bus_home"
-    exit $status
-fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/accessibility.sh"
+a11y_inside_session_bus "$0" "$@"
 source "$here/../e2e/lib.sh"
 source "$here/../e2e/editions.sh"
-source "$here/accessibility.sh"
 program=$1
 e2e_edition "$program"
 a11y_isolate_environment

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The clock as a native Wayland client, on weston's headless backend: it runs, its ticks are
+# logged, and it prints nothing else, neither without a tray host nor with a StatusNotifierItem
+# host, with which it registers its tray icon.
+# Usage: wayland.sh PROGRAM  (it runs itself again inside a private session bus)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/accessibility.sh"
+a11y_inside_session_bus "$0" "$@"
+source "$here/../e2e/lib.sh"
+source "$here/../e2e/editions.sh"
+program=$1
+e2e_edition "$program"
+bus=$DBUS_SESSION_BUS_ADDRESS
+e2e_isolate_environment
+export DBUS_SESSION_BUS_ADDRESS=$bus
+
+e2e_require weston
+plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n1)
+[ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null || {
+    echo "SKIP: qt6-wayland is not installed" >&2
+    exit $e2e_skip
+}
+
+weston --backend=headless-backend.so --socket=orvanta-wayland --idle-time=0 \
+    >"$e2e_tmp/weston.log" 2>&1 &
+e2e_pids+=($!)
+e2e_wait_until 20 test -S "$XDG_RUNTIME_DIR/orvanta-wayland" ||
+    e2e_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
+export WAYLAND_DISPLAY=orvanta-wayland QT_QPA_PLATFORM=wayland
+
+# Lines on standard error other than the ticks' log lines: Qt's warnings among them.
+other_lines() { grep -v ' interval: ' "$e2e_tmp/stderr.log" || true; }
+
+# run_two_ticks: launches the program before the event and waits for the timer's first tick.
+run_two_ticks() {
+    e2e_launch "$program" "$(e2e_time_from_event -864000)"
+    e2e_wait_until 30 e2e_has_interval_lines 2 || e2e_fail "no second tick within 30 s"
+    e2e_running "$e2e_pid" || e2e_fail "the program ended"
+    local line
+    line=$(e2e_interval_lines | head -n1)
+    e2e_check_log_line "$line" "$edition_name" "$e2e_pid"
+    [ -z "$(other_lines)" ] || e2e_fail "the program printed more than its ticks"
+}
+
+run_two_ticks
+e2e_stop "$e2e_pid"
+
+/usr/bin/python3 "$here/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
+e2e_pids+=($!)
+e2e_wait_until 10 grep -q '^ready$' "$e2e_tmp/watcher.log" ||
+    e2e_fail "the tray host did not start: $(cat "$e2e_tmp/watcher.log")"
+run_two_ticks
+grep -q '^registered ' "$e2e_tmp/watcher.log" || e2e_fail "the tray icon did not register with the tray host"
+echo "PASS"
