@@ -1,5 +1,7 @@
 #include "clock/AppDelegate.h"
 
+#include "clock/AccessibleTexts.h"
+
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Date.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -77,6 +80,27 @@ std::string daysText(std::int64_t days) {
     if (days <= std::numeric_limits<std::int32_t>::max())
         return platform::stringWithFormat("%03d", static_cast<std::int32_t>(days));
     return platform::stringWithFormat("%03lld", static_cast<long long>(days));
+}
+
+// What screen readers read beside the digits: each written field's quantity in words and the
+// window's summary. Set after the fields, and only what changed is sent on.
+void describeForAssistiveTools(const AppDelegate& delegate, const EditionProfile& profile,
+                               bool begun, const Counts& counts) {
+    if (const auto field = delegate.days())
+        field->setAccessibilityLabel(dayCountText(counts.days));
+    if (const auto field = delegate.hours())
+        field->setAccessibilityLabel(hourCountText(counts.hours));
+    std::optional<std::int32_t> minutes;
+    if (profile.updatesMinutes) {
+        minutes = counts.minutes;
+        if (const auto field = delegate.minutes())
+            field->setAccessibilityLabel(minuteCountText(counts.minutes));
+    }
+    const std::string event = eventName(profile);
+    if (const auto clockWindow = delegate.window())
+        clockWindow->setAccessibilityDescription(
+            begun ? eventBegunText(event)
+                  : timeLeftText(event, counts.days, counts.hours, minutes));
 }
 
 // Without a window the size is zero.
@@ -185,6 +209,7 @@ void AppDelegate::updateLoop() {
     if (profile_.updatesMinutes)
         if (const auto field = minutes())
             field->setStringValue(platform::stringWithFormat("%02d", counts.minutes));
+    describeForAssistiveTools(*this, profile_, interval < 0.0, counts);
 }
 
 void AppDelegate::eventBegan() {
