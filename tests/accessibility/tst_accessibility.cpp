@@ -4,8 +4,10 @@
 // events are checked end to end, through the accessibility bus.)
 
 #include "clock/AccessibleTexts.h"
+#include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Date.h"
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/TextField.h"
@@ -23,13 +25,17 @@ namespace {
 
 class Nothing : public platform::Object {};
 
-// The test interface with a delegate of no behaviour, so that only the calls under test act.
+platform::ClassDescription describeNothing() {
+    return platform::ClassBuilder<Nothing>()
+        .creator([] { return std::make_unique<Nothing>(); })
+        .build();
+}
+
+// The test interface with the given delegate class.
 class LoadedClock {
 public:
-    LoadedClock()
-        : registration_("AppDelegate", platform::ClassBuilder<Nothing>()
-                                           .creator([] { return std::make_unique<Nothing>(); })
-                                           .build()),
+    explicit LoadedClock(platform::ClassDescription delegate = describeNothing())
+        : registration_("AppDelegate", std::move(delegate)),
           interface_(platform::Interface::load(":/tests/accessibility/Clock.ui")) {
         if (!interface_)
             qFatal("cannot load the test interface");
@@ -59,6 +65,8 @@ private slots:
     void fieldNameBesideItsDigits();
     void windowSummaryReadBack();
     void missingWidgetsAreSkipped();
+    void tickNamesWhatItShows_data();
+    void tickNamesWhatItShows();
 };
 
 void AccessibilityTest::countsInWords_data() {
@@ -174,6 +182,65 @@ void AccessibilityTest::missingWidgetsAreSkipped() {
     window->setAccessibilityDescription("9 days 15 hours left until the Orvanta 2016 event");
     QCOMPARE(days->accessibilityLabel(), std::string());
     QCOMPARE(window->accessibilityDescription(), std::string());
+}
+
+void AccessibilityTest::tickNamesWhatItShows_data() {
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<double>("secondsLeft");
+    QTest::addColumn<QStringList>("texts"); // days, hours, minutes as the fields show them
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("2016 plural") << 2016 << 9 * 86400.0 + 15 * 3600.0 + 30.0
+                                 << QStringList{"009", "15", "--"}
+                                 << QStringList{"9 days", "15 hours", ""}
+                                 << "9 days 15 hours left until the Orvanta 2016 event";
+    QTest::newRow("2016 singular")
+        << 2016 << 86400.0 + 3600.0 + 59.5 << QStringList{"001", "01", "--"}
+        << QStringList{"1 day", "1 hour", ""} << "1 day 1 hour left until the Orvanta 2016 event";
+    QTest::newRow("2015 singular")
+        << 2015 << 86400.0 + 3600.0 + 60.0 << QStringList{"001", "01", "01"}
+        << QStringList{"1 day", "1 hour", "1 minute"}
+        << "1 day 1 hour 1 minute left until the Orvanta 2015 event";
+    QTest::newRow("2015 at the instant itself")
+        << 2015 << 0.0 << QStringList{"000", "00", "00"}
+        << QStringList{"0 days", "0 hours", "0 minutes"}
+        << "0 days 0 hours 0 minutes left until the Orvanta 2015 event";
+    QTest::newRow("2016 begun") << 2016 << -1.0 << QStringList{"000", "00", "--"}
+                                << QStringList{"0 days", "0 hours", ""}
+                                << "The Orvanta 2016 event has begun";
+    QTest::newRow("2015 begun") << 2015 << -86400.0 << QStringList{"000", "00", "00"}
+                                << QStringList{"0 days", "0 hours", "0 minutes"}
+                                << "The Orvanta 2015 event has begun";
+}
+
+// The digits stay exactly the fields' texts; the names and the summary say the same in words.
+// The 2016 edition never touches the minutes field, its name included.
+void AccessibilityTest::tickNamesWhatItShows() {
+    QFETCH(int, edition);
+    QFETCH(double, secondsLeft);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, names);
+    QFETCH(QString, summary);
+    const orvanta::EditionProfile& profile =
+        edition == 2015 ? orvanta::edition2015Profile : orvanta::edition2016Profile;
+    LoadedClock clock(orvanta::AppDelegate::describe(profile).build());
+    auto* delegate = dynamic_cast<orvanta::AppDelegate*>(clock.interface().delegate());
+    QVERIFY(delegate);
+    delegate->setEventDate(platform::Date::dateWithString(profile.eventDateText));
+    delegate->setNotified(true); // the notice, shown once per run, has been seen
+
+    const platform::ScopedNowOverride now(delegate->eventDate()->timeIntervalSince1970() -
+                                          secondsLeft);
+    delegate->updateLoop();
+
+    const char* const fields[] = {"days", "hours", "minutes"};
+    for (int index = 0; index < 3; ++index) {
+        const QLabel* label = clock.label(fields[index]);
+        QVERIFY(label);
+        QCOMPARE(label->text(), texts[index]);
+        QCOMPARE(label->accessibleName(), names[index]);
+    }
+    QCOMPARE(clock.interface().impl().root->accessibleDescription(), summary);
 }
 
 QTEST_MAIN(AccessibilityTest)
