@@ -39,6 +39,10 @@ e2e_fail() {
         echo "--- program's standard error:" >&2
         cat "$e2e_tmp/stderr.log" >&2
     fi
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- windows on $DISPLAY:" >&2
+        xwininfo -root -tree 2>&1 | grep -v '(has no name): ()' >&2 || true
+    fi
     exit 1
 }
 
@@ -90,8 +94,13 @@ e2e_start_xvfb() {
     export DISPLAY=":$(head -n1 "$ready")"
 }
 
+# Openbox announces itself before it has read its theme and set up its desktops; the work area is
+# among the last things it publishes, so a window mapped after that is managed at once.
 e2e_window_manager_running() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+    local root
+    root=$(xprop -root _NET_SUPPORTING_WM_CHECK _OB_THEME _NET_WORKAREA 2>/dev/null)
+    grep -q '^_NET_SUPPORTING_WM_CHECK(WINDOW)' <<<"$root" && grep -q '^_OB_THEME(' <<<"$root" &&
+        grep -q '^_NET_WORKAREA(' <<<"$root"
 }
 
 # Starts openbox, the window manager that enforces size hints and sends close requests.
