@@ -69,8 +69,9 @@ e2e_wait_until() {
     done
 }
 
-# A private environment: throwaway home, config and runtime directories, UTC, no session bus, no
-# desktop settings inherited from whoever runs the tests.
+# A private environment: throwaway home, config and runtime directories, UTC, no session bus (until
+# e2e_start_session_bus starts one of its own), no desktop settings inherited from whoever runs the
+# tests.
 e2e_isolate_environment() {
     export HOME="$e2e_tmp/home"
     export XDG_CONFIG_HOME="$HOME/.config"
@@ -80,7 +81,7 @@ e2e_isolate_environment() {
     export TZ=UTC LC_ALL=C.UTF-8
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
         DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
-        DESKTOP_SESSION FAKETIME LD_PRELOAD
+        DESKTOP_SESSION FAKETIME LD_PRELOAD QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 }
 
 # Starts a fresh Xvfb on a free display number and points DISPLAY at it.
