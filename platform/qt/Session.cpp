@@ -6,6 +6,7 @@
 
 #include "platform/Application.h"
 #include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/KeyboardMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,10 +88,13 @@ void Session::addQuitToWindow() {
     window_->addAction(separator);
     window_->addAction(quit_);
     window_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addContextMenuShortcut(*window_);
     window_->installEventFilter(this);
 }
 
-// Shown even while no tray is there: Qt embeds the icon as soon as a tray appears.
+// On X11 shown even while no tray is there: Qt embeds the icon as soon as a tray appears. On
+// Wayland only a StatusNotifierItem host that is there now can show it, and showing it without one
+// only makes Qt print a warning.
 void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
     QObject::connect(trayMenu_->addAction(QObject::tr("Show Clock")), &QAction::triggered, this,
@@ -112,7 +116,10 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
                              showWindow();
                          }
                      });
-    trayIcon_->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable() ||
+        !QGuiApplication::platformName().startsWith(u"wayland")) {
+        trayIcon_->show();
+    }
 }
 
 void Session::showWindow() {
