@@ -38,6 +38,17 @@ FAKETIME_LIBRARY = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1")
 # an hour (and a minute) boundary is crossed about a minute after start.
 LEAD_SECONDS = 100 * 86400 + 3 * 3600 + 60
 
+# The system's font configuration with a font cache of the benchmark's own in front: programs
+# that rewrite the system's cache (libfaketime with shifted file times does) would otherwise make
+# a run rescan every font. The first, unrecorded run fills it.
+FONTS_CONF = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <cachedir>{cache}</cachedir>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+</fontconfig>
+"""
+
 
 @dataclass
 class Program:
@@ -68,8 +79,8 @@ def programs_in(build_dir, gnome):
         on_gnome = {"XDG_CURRENT_DESKTOP": "GNOME"}
         found += [
             Program("baseline GNOME", baseline.command, baseline.event, True,
-                    baseline.tick_function, on_gnome),
-            Program("2016 GNOME", found[1].command, found[1].event, False, clock_tick, on_gnome,
+                    baseline.tick_function, dict(on_gnome)),
+            Program("2016 GNOME", found[1].command, found[1].event, False, clock_tick, dict(on_gnome),
                     baseline="baseline GNOME"),
         ]
     return found
@@ -102,6 +113,8 @@ class Session:
         runtime.mkdir(mode=0o700)
         home = self.workdir / "home"
         home.mkdir()
+        fonts = self.workdir / "fonts.conf"
+        fonts.write_text(FONTS_CONF.format(cache=self.workdir / "fontconfig"))
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": ":" + number,
@@ -111,6 +124,7 @@ class Session:
             "TZ": "UTC",
             "LANG": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
+            "FONTCONFIG_FILE": str(fonts),
         }
         if shutil.which("dbus-daemon"):
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -263,16 +277,15 @@ def measure_start_up(session, mapwatch, programs, runs, extra_env):
     return times
 
 
-def measure_resident(session, mapwatch, program, extra_env, quick):
+def measure_resident(session, mapwatch, program, extra_env, quick, idle_seconds):
     """Memory 5 s after the map and after 60 s; idle cost over the 2 minutes from 5 s."""
-    idle_seconds = 15.0 if quick else 120.0
     launch = Launch(mapwatch, program, session, extra_env)
     try:
         figures = {}
         launch.sleep_until(5)
         figures["memory 5 s"] = memory_kb(launch.pid)
         start = counters(launch.pid)
-        if not quick:
+        if not quick and idle_seconds >= 55:
             launch.sleep_until(60)
             figures["memory 60 s"] = memory_kb(launch.pid)
         launch.sleep_until(5 + idle_seconds)
@@ -283,7 +296,6 @@ def measure_resident(session, mapwatch, program, extra_env, quick):
         figures["switches"] = (delta(start.voluntary, end.voluntary) +
                                delta(start.involuntary, end.involuntary))
         figures["cpu ms"] = (end.cpu_ns - start.cpu_ns) / 1e6
-        figures["idle s"] = idle_seconds
         return figures
     finally:
         launch.stop()
@@ -430,14 +442,18 @@ def main():
                         default=Path(__file__).resolve().parent.parent / "build")
     parser.add_argument("--quick", action="store_true", help="a short run that CI uses")
     parser.add_argument("--runs", type=int, help="start-up runs of each program (15; quick 3)")
+    parser.add_argument("--idle", type=float, help="seconds of idle cost (120; quick 15)")
     parser.add_argument("--no-callgrind", action="store_true", help="skip the tick's instructions")
     parser.add_argument("--no-gnome", action="store_true",
                         help="skip the rows under XDG_CURRENT_DESKTOP=GNOME")
     parser.add_argument("--only", help="comma-separated column names to measure")
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                         help="extra environment for every program (to try a knob)")
+    parser.add_argument("--clock-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="extra environment for the clock programs only")
     args = parser.parse_args()
     runs = args.runs or (3 if args.quick else 15)
+    idle_seconds = args.idle or (15.0 if args.quick else 120.0)
     extra_env = dict(item.split("=", 1) for item in args.env)
 
     for tool in ("Xvfb", "openbox", "xprop"):
@@ -449,6 +465,9 @@ def main():
     gnome = not args.no_gnome and Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/"
                                        "libqgtk3.so").exists()
     programs = programs_in(build_dir, gnome)
+    for program in programs:
+        if program.baseline:
+            program.env.update(item.split("=", 1) for item in args.clock_env)
     if args.only:
         wanted = args.only.split(",")
         programs = [program for program in programs if program.name in wanted]
@@ -476,7 +495,7 @@ def main():
             print(f"bench: memory and idle cost of {program.name}", file=sys.stderr)
             if program in plain:
                 resident[program.name] = measure_resident(session, mapwatch, program, extra_env,
-                                                          args.quick)
+                                                          args.quick, idle_seconds)
             else:
                 resident[program.name] = measure_first_map_memory(session, mapwatch, program,
                                                                   extra_env)
@@ -504,7 +523,6 @@ def main():
             if any(value is not None for value in values.values()):
                 rows.append(row(programs, f"{key} {when} MB", values, "{:.1f}"))
     idle = [p.name for p in plain]
-    idle_seconds = resident[idle[0]]["idle s"] if idle else 0
     rows += [
         row(programs, "threads", {n: resident[n]["threads"] for n in names}, "{}", False),
         row(programs, "wakeups/min", {n: resident[n]["wakeups/min"] for n in idle}, "{:.1f}"),
@@ -527,8 +545,9 @@ def main():
         ]
     print()
     print_table(names, rows)
-    if extra_env:
-        print("extra environment: " + " ".join(args.env))
+    if extra_env or args.clock_env:
+        print("extra environment: " + " ".join(args.env) +
+              (" clocks only: " + " ".join(args.clock_env) if args.clock_env else ""))
     if year:
         print()
         print("A simulated year of ticks (bench-yearofticks):")
