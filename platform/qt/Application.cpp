@@ -8,6 +8,7 @@
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/Session.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
 
@@ -89,7 +90,9 @@ void Application::activateIgnoringOtherApps(bool ignoring) {
         return;
     }
     if (QWidget* window = windowToActivate()) {
-        window->raise();
+        if (qt::programPlacesWindows()) {
+            window->raise();
+        }
         window->activateWindow();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/KeyboardMenu.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +126,9 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
 void Session::showWindow() {
     if (window_) {
         window_->show();
-        window_->raise();
+        if (programPlacesWindows()) {
+            window_->raise();
+        }
         window_->activateWindow();
     }
 }

@@ -3,6 +3,7 @@
 // dragging by the background to the hosted views, which read the stored flag.
 
 #include "platform/qt/Backend.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -95,7 +96,9 @@ bool Window::isMovableByWindowBackground() const {
 void Window::makeKeyAndOrderFront(const Object* /*sender*/) {
     if (QWidget* widget = impl_->widget) {
         widget->show();
-        widget->raise();
+        if (qt::programPlacesWindows()) {
+            widget->raise();
+        }
         widget->activateWindow();
     }
 }
@@ -103,13 +106,14 @@ void Window::makeKeyAndOrderFront(const Object* /*sender*/) {
 // The program has one window, so only the front place means anything: 0 raises it, other indices
 // leave the order as it is.
 void Window::setOrderedIndex(int index) {
-    if (QWidget* widget = impl_->widget; widget && index == 0) {
+    if (QWidget* widget = impl_->widget; widget && index == 0 && qt::programPlacesWindows()) {
         widget->raise();
     }
 }
 
+// Where the compositor places windows (Wayland) the request is dropped.
 void Window::setFrameOrigin(Point origin) {
-    if (QWidget* widget = impl_->widget) {
+    if (QWidget* widget = impl_->widget; widget && qt::programPlacesWindows()) {
         const int outerHeight = widget->frameGeometry().height();
         widget->move(toPixels(origin.x) + primaryScreenGeometry().x(),
                      screenBottom() - toPixels(origin.y) - outerHeight);
