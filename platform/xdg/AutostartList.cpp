@@ -25,21 +25,20 @@
 #include "platform/SharedFileList.h"
 
 #include "platform/xdg/AtomicFile.h"
+#include "platform/xdg/BaseDirectories.h"
 #include "platform/xdg/DesktopEntry.h"
+#include "platform/xdg/EntryFiles.h"
 #include "platform/xdg/UniqueFd.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -110,7 +109,6 @@ struct SharedFileList::Impl {
 namespace xdg {
 namespace {
 
-constexpr std::size_t largestEntry = 64 * 1024;
 constexpr std::string_view entrySuffix = ".desktop";
 constexpr int nameAttempts = 99;
 
@@ -120,40 +118,16 @@ struct DirectoryRelease {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
-bool isAbsolute(const char* path) {
-    return path != nullptr && path[0] == '/';
-}
-
-std::filesystem::path homeDirectory() {
-    if (const char* home = std::getenv("HOME"); isAbsolute(home))
-        return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        isAbsolute(found->pw_dir))
-        return found->pw_dir;
-    return {};
-}
-
-// Relative values are ignored, as the base-directory rules require.
 std::filesystem::path userAutostartDirectory() {
-    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); isAbsolute(configHome))
-        return std::filesystem::path(configHome) / "autostart";
-    const std::filesystem::path home = homeDirectory();
-    return home.empty() ? home : home / ".config" / "autostart";
+    const std::filesystem::path configHome = userBaseDirectory("XDG_CONFIG_HOME", ".config");
+    return configHome.empty() ? configHome : configHome / "autostart";
 }
 
 std::vector<std::filesystem::path> systemAutostartDirectories() {
-    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
-    const std::string_view list = configDirs && *configDirs ? configDirs : "/etc/xdg";
-    std::vector<std::filesystem::path> directories;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        if (const std::string_view item = list.substr(start, end - start); item.starts_with('/'))
-            directories.push_back(std::filesystem::path(item) / "autostart");
-        start = end + 1;
-    }
+    std::vector<std::filesystem::path> directories =
+        systemBaseDirectories("XDG_CONFIG_DIRS", "/etc/xdg");
+    for (std::filesystem::path& directory : directories)
+        directory /= "autostart";
     return directories;
 }
 
@@ -199,33 +173,6 @@ std::vector<std::string> entryNames(int directory) {
         if (isEntryName(entry->d_name))
             names.emplace_back(entry->d_name);
     return names;
-}
-
-// The whole file, if it is a regular file no larger than an entry can sensibly be.
-std::optional<std::string> readSmallFile(int directory, const std::string& name) {
-    // Non-blocking, so that a FIFO planted under an entry's name cannot hang the program.
-    const UniqueFd file(
-        ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::size_t>(status.st_size) > largestEntry)
-        return std::nullopt;
-    // One byte more than the size shows a file that grew while being read.
-    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t length = 0;
-    while (length < text.size()) {
-        const ssize_t count = ::read(file.get(), text.data() + length, text.size() - length);
-        if (count == 0)
-            break;
-        if (count < 0 && errno != EINTR)
-            return std::nullopt;
-        if (count > 0)
-            length += static_cast<std::size_t>(count);
-    }
-    if (length == text.size())
-        return std::nullopt;
-    text.resize(length);
-    return text;
 }
 
 enum class Presence { absent, notAnItem, item };
@@ -298,33 +245,6 @@ readItems(const std::shared_ptr<const ListState>& state) {
     std::sort(items.begin(), items.end(),
               [](const auto& left, const auto& right) { return listedBefore(*left, *right); });
     return items;
-}
-
-std::optional<std::string> canonicalPath(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (error)
-        return std::nullopt;
-    return resolved.string();
-}
-
-// A bare program name is looked up on $PATH, as the launcher would.
-std::optional<std::string> locateProgram(const std::string& program) {
-    if (program.find('/') != std::string::npos)
-        return program.front() == '/' ? canonicalPath(program) : std::nullopt;
-    const char* searchPath = std::getenv("PATH");
-    const std::string_view list = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::filesystem::path candidate =
-            std::filesystem::path(list.substr(start, end - start)) / program;
-        std::error_code error;
-        if (candidate.is_absolute() && std::filesystem::is_regular_file(candidate, error) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return canonicalPath(candidate);
-        start = end + 1;
-    }
-    return std::nullopt;
 }
 
 bool isPortableNameCharacter(char character) {
