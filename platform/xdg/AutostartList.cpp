@@ -28,6 +28,7 @@
 #include "platform/xdg/BaseDirectories.h"
 #include "platform/xdg/DesktopEntry.h"
 #include "platform/xdg/EntryFiles.h"
+#include "platform/xdg/Launcher.h"
 #include "platform/xdg/UniqueFd.h"
 
 #include <algorithm>
@@ -340,8 +341,7 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
 }
 
 std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& location) {
-    const std::optional<std::string> content = xdg::formatEntryForProgram(location.path());
-    if (!content)
+    if (!xdg::formatEntryForProgram(location.path()))
         return std::nullopt;
     auto items = xdg::readItems(impl_->state);
     if (!items)
@@ -359,6 +359,11 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
     const int userDirectory = impl_->state->userDirectory.get();
     const std::vector<xdg::UniqueFd> directories = xdg::openAutostartDirectories(*impl_->state);
     const std::string stem = xdg::entryStem(location.path());
+    // Named and decorated as the program's launcher in the application menu, if it has one.
+    const std::optional<std::string> content =
+        xdg::formatEntryForProgram(location.path(), xdg::findLauncherLabel(target));
+    if (!content)
+        return std::nullopt;
     for (int attempt = 1; attempt <= xdg::nameAttempts; ++attempt) {
         const std::string name =
             stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".desktop";

@@ -132,26 +132,53 @@ std::string keyFileText(GKeyFile* keyFile) {
     return text.get();
 }
 
-} // namespace
-
-std::optional<EntryFacts> readEntry(std::string_view text) {
+// The entry's key file; none when the text is not UTF-8 in key-file form with [Desktop Entry]
+// as its first group.
+KeyFile loadEntry(std::string_view text) {
     if (!isValidUtf8(text))
-        return std::nullopt;
-    const KeyFile keyFile(g_key_file_new());
+        return nullptr;
+    KeyFile keyFile(g_key_file_new());
     GError* rawError = nullptr;
     const gboolean loaded = g_key_file_load_from_data(keyFile.get(), text.data(), text.size(),
                                                       G_KEY_FILE_NONE, &rawError);
     const std::unique_ptr<GError, ErrorRelease> error(rawError);
     const GLibString startGroup(loaded ? g_key_file_get_start_group(keyFile.get()) : nullptr);
     if (!startGroup || std::string_view(startGroup.get()) != desktopEntryGroup)
-        return std::nullopt;
+        return nullptr;
+    return keyFile;
+}
 
+} // namespace
+
+std::optional<EntryFacts> readEntry(std::string_view text) {
+    const KeyFile keyFile = loadEntry(text);
+    if (!keyFile)
+        return std::nullopt;
     EntryFacts facts;
     facts.enabled = stringValue(keyFile.get(), "Type") == "Application" &&
                     !booleanValue(keyFile.get(), "Hidden", false) &&
                     booleanValue(keyFile.get(), "X-GNOME-Autostart-enabled", true);
     if (const std::optional<std::string> exec = stringValue(keyFile.get(), "Exec"))
         facts.program = programOfExec(*exec);
+    return facts;
+}
+
+std::optional<LauncherFacts> readLauncher(std::string_view text) {
+    const KeyFile keyFile = loadEntry(text);
+    std::optional<std::string> name = keyFile ? stringValue(keyFile.get(), "Name") : std::nullopt;
+    if (!name)
+        return std::nullopt;
+    LauncherFacts facts;
+    facts.shown = stringValue(keyFile.get(), "Type") == "Application" &&
+                  !booleanValue(keyFile.get(), "Hidden", false);
+    facts.program = stringValue(keyFile.get(), "TryExec");
+    if (!facts.program)
+        if (const std::optional<std::string> exec = stringValue(keyFile.get(), "Exec"))
+            facts.program = programOfExec(*exec);
+    facts.label.name = std::move(*name);
+    facts.label.icon = stringValue(keyFile.get(), "Icon");
+    if (facts.label.icon && facts.label.icon->empty())
+        facts.label.icon.reset();
     return facts;
 }
 
@@ -170,13 +197,18 @@ std::optional<std::string> programOfExec(std::string_view exec) {
     return program;
 }
 
-std::optional<std::string> formatEntryForProgram(std::string_view path) {
+std::optional<std::string> formatEntryForProgram(std::string_view path,
+                                                 const std::optional<EntryLabel>& label) {
     if (!isWritableProgramPath(path))
         return std::nullopt;
     const std::string program(path);
     const KeyFile keyFile(g_key_file_new());
     g_key_file_set_string(keyFile.get(), desktopEntryGroup, "Type", "Application");
-    g_key_file_set_string(keyFile.get(), desktopEntryGroup, "Name", lastComponent(path).c_str());
+    // The key file escapes whatever the values hold, so each stays one line.
+    g_key_file_set_string(keyFile.get(), desktopEntryGroup, "Name",
+                          label ? label->name.c_str() : lastComponent(path).c_str());
+    if (label && label->icon)
+        g_key_file_set_string(keyFile.get(), desktopEntryGroup, "Icon", label->icon->c_str());
     // Always quoted, so that no character of the path is ever read as a separator or by a shell.
     // GLib (GNOME, Xfce) follows the rules for %% and \ inside quotes; systemd 252's autostart
     // generator keeps them literally there, and paths holding them launch only through GLib.

@@ -1,5 +1,6 @@
 // A throwaway pair of autostart directories (the user's and one system directory) that the
-// login-items list reads instead of the real ones, with helpers to plant entries in them.
+// login-items list reads instead of the real ones, with helpers to plant entries in them; and a
+// pair of applications directories in place of the real launchers.
 #pragma once
 
 #include "platform/SharedFileList.h"
@@ -20,6 +21,8 @@ public:
     AutostartFixture() {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath("config")));
         qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root_.filePath("system")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root_.filePath("data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root_.filePath("system-data")));
         QDir().mkpath(systemDirectory());
     }
 
@@ -27,6 +30,8 @@ public:
     QString root() const { return QDir(root_.path()).canonicalPath(); }
     QString userDirectory() const { return root() + "/config/autostart"; }
     QString systemDirectory() const { return root() + "/system/autostart"; }
+    QString userApplicationsDirectory() const { return root() + "/data/applications"; }
+    QString systemApplicationsDirectory() const { return root() + "/system-data/applications"; }
 
     // An executable file at a path under the fixture's root.
     QString makeProgram(const QString& relativePath) const {

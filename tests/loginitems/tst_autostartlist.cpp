@@ -5,11 +5,14 @@
 
 #include "platform/SharedFileList.h"
 #include "platform/Url.h"
+#include "platform/xdg/DesktopEntry.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 using platform::SharedFileList;
 using platform::SharedFileListItem;
 using platform::Url;
+using platform::xdg::EntryLabel;
 
 namespace {
 
@@ -78,6 +82,8 @@ private slots:
     void createdDirectoriesArePrivate();
     void handlesAreCountedUntilReleased();
     void writtenEntryValidates();
+    void entryTakesLauncherLabel_data();
+    void entryTakesLauncherLabel();
     void glibLaunchesExactlyTheProgram_data();
     void glibLaunchesExactlyTheProgram();
     void systemdGeneratorReadsExactlyTheProgram_data();
@@ -438,6 +444,119 @@ void AutostartListTest::writtenEntryValidates() {
     QVERIFY(openList().insertItemLast(location(program)));
     QProcess validate;
     validate.start(validator, {fixture.userDirectory() + "/orvanta-clock-2016.desktop"});
+    QVERIFY(validate.waitForFinished());
+    QCOMPARE(validate.readAll(), QByteArray());
+    QCOMPARE(validate.exitCode(), 0);
+}
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), old_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool wasSet_;
+};
+
+} // namespace
+
+void AutostartListTest::entryTakesLauncherLabel_data() {
+    // Launchers of one id in the user's and the system's applications directory (empty: none);
+    // @PROGRAM@ stands for the program's full path.
+    QTest::addColumn<QByteArray>("userLauncher");
+    QTest::addColumn<QByteArray>("systemLauncher");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("icon");
+    const QByteArray head = "[Desktop Entry]\nType=Application\n";
+    const QByteArray clock =
+        head + "Name=Orvanta 2016 Countdown Clock\nIcon=org.orvanta.Clock2016\n";
+    const QString clockName = "Orvanta 2016 Countdown Clock";
+    const QString clockIcon = "org.orvanta.Clock2016";
+    const QString fallbackName = "orvanta-clock-2016";
+    QTest::newRow("in the data home") << clock + "Exec=@PROGRAM@\nTryExec=@PROGRAM@\n"
+                                      << QByteArray() << clockName << clockIcon;
+    QTest::newRow("in the data dirs, TryExec on PATH")
+        << QByteArray() << clock + "Exec=orvanta-clock-2016\nTryExec=orvanta-clock-2016\n"
+        << clockName << clockIcon;
+    QTest::newRow("Exec program without TryExec")
+        << QByteArray() << clock + "Exec=\"@PROGRAM@\" --flag %U\n"
+        << clockName << clockIcon;
+    QTest::newRow("no icon") << head + "Name=Clock\nTryExec=@PROGRAM@\n"
+                             << QByteArray() << QString("Clock") << QString();
+    QTest::newRow("user's copy renamed")
+        << head + "Name=My Clock\nTryExec=@PROGRAM@\nIcon=/home/me/clock.png\n"
+        << clock + "TryExec=@PROGRAM@\n"
+        << QString("My Clock") << QString("/home/me/clock.png");
+    QTest::newRow("launcher for another program")
+        << QByteArray() << clock + "Exec=/usr/bin/other\nTryExec=/usr/bin/other\n"
+        << fallbackName << QString();
+    QTest::newRow("no launcher") << QByteArray() << QByteArray() << fallbackName << QString();
+    QTest::newRow("user's Hidden launcher deletes the id")
+        << QByteArray("[Desktop Entry]\nHidden=true\n") << clock + "TryExec=@PROGRAM@\n"
+        << fallbackName << QString();
+    QTest::newRow("not an application")
+        << QByteArray()
+        << QByteArray("[Desktop Entry]\nType=Link\nName=L\nIcon=i\nTryExec=@PROGRAM@\n")
+        << fallbackName << QString();
+    QTest::newRow("hostile name and icon")
+        << head + "Name=Clock\\nExec=/bin/sh\\n[Desktop Entry]\\r\\\\s\\t\nIcon=\\si\\ncon\n"
+                  "TryExec=@PROGRAM@\n"
+        << QByteArray() << QString("Clock\nExec=/bin/sh\n[Desktop Entry]\r\\s\t")
+        << QString(" i\ncon");
+}
+
+// A new entry shows the name and icon of the program's launcher in the application menu, each
+// still one line that desktops read back as the launcher's value.
+void AutostartListTest::entryTakesLauncherLabel() {
+    QFETCH(QByteArray, userLauncher);
+    QFETCH(QByteArray, systemLauncher);
+    QFETCH(QString, name);
+    QFETCH(QString, icon);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    const ScopedEnvironment path("PATH", QFile::encodeName(fixture.root() + "/bin:/usr/bin:/bin"));
+    const QString launcherName = "org.orvanta.Clock2016.desktop";
+    const QByteArray programBytes = QFile::encodeName(program);
+    if (!userLauncher.isEmpty())
+        AutostartFixture::writeFile(fixture.userApplicationsDirectory(), launcherName,
+                                    userLauncher.replace("@PROGRAM@", programBytes));
+    if (!systemLauncher.isEmpty())
+        AutostartFixture::writeFile(fixture.systemApplicationsDirectory(), launcherName,
+                                    systemLauncher.replace("@PROGRAM@", programBytes));
+
+    QVERIFY(openList().insertItemLast(location(program)));
+    const QString entryPath = fixture.userDirectory() + "/orvanta-clock-2016.desktop";
+    const std::string written = AutostartFixture::contents(entryPath).toStdString();
+    const auto entry = platform::xdg::readLauncher(written);
+    QVERIFY(entry);
+    QCOMPARE(entry->program, std::optional<std::string>(programBytes.toStdString()));
+    const EntryLabel expected{name.toStdString(),
+                              icon.isEmpty() ? std::nullopt : std::optional(icon.toStdString())};
+    QCOMPARE(entry->label.name, expected.name);
+    QCOMPARE(entry->label.icon, expected.icon);
+    // Type, Name, Exec, TryExec and the Icon if any, one line each under the group line.
+    QCOMPARE(std::count(written.begin(), written.end(), '\n'), icon.isEmpty() ? 5 : 6);
+
+    const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+    if (validator.isEmpty())
+        return;
+    QProcess validate;
+    validate.start(validator, {entryPath});
     QVERIFY(validate.waitForFinished());
     QCOMPARE(validate.readAll(), QByteArray());
     QCOMPARE(validate.exitCode(), 0);
