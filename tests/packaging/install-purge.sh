@@ -1,9 +1,9 @@
 # Usage: install-purge.sh DEB
 # Installs the package with apt-get as a user would, starts the installed 2016 clock under a
 # fresh Xvfb server, runs its run-at-startup command from the window's menu and checks that the
-# autostart entry names the installed program, then purges the package and checks that every
-# file it installed is gone while the user's own entry stays. It changes the machine, so it runs
-# only with ORVANTA_PACKAGE_TEST=1.
+# autostart entry names the installed program and shows the launcher's name and icon, then
+# purges the package and checks that every file it installed is gone while the user's own entry
+# stays. It changes the machine, so it runs only with ORVANTA_PACKAGE_TEST=1.
 source "$(dirname "$0")/lib.sh"
 
 if [ "${ORVANTA_PACKAGE_TEST:-}" != 1 ]; then
@@ -61,6 +61,8 @@ done
 program=/usr/bin/$(edition_program 2016)
 launcher=/usr/share/applications/$(edition_id 2016).desktop
 e2e_isolate_environment
+# The launchers are found where a desktop looks for them: the package's under /usr/share.
+export XDG_DATA_HOME="$HOME/.local/share" XDG_DATA_DIRS=/usr/local/share:/usr/share
 e2e_start_xvfb
 e2e_start_window_manager
 e2e_launch "$program" "2016-02-27 10:00:00"
@@ -93,9 +95,13 @@ entry=${entries[0]}
 exec_line=$(desktop_entry_value "$entry" Exec)
 [ "$exec_line" = "$program" ] || [ "$exec_line" = "\"$program\"" ] ||
     e2e_fail "the autostart entry's Exec is '$exec_line', not $program"
-entry_icon=$(desktop_entry_value "$entry" Icon)
-[ -z "$entry_icon" ] || [ "$entry_icon" = "$(desktop_entry_value "$launcher" Icon)" ] ||
-    e2e_fail "the autostart entry's icon '$entry_icon' is not the launcher's"
+# The login screen's list and the application menu show the clock alike.
+for key in Name Icon; do
+    entry_value=$(desktop_entry_value "$entry" "$key")
+    launcher_value=$(desktop_entry_value "$launcher" "$key")
+    [ -n "$launcher_value" ] && [ "$entry_value" = "$launcher_value" ] ||
+        e2e_fail "the autostart entry's $key '$entry_value' is not the launcher's '$launcher_value'"
+done
 
 clock_ended() { ! e2e_running "$e2e_pid"; }
 xdotool windowactivate --sync "$window" key ctrl+q
