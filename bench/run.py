@@ -194,8 +194,9 @@ class Launch:
 
     def __init__(self, mapwatch, program, session, extra_env, timeout=30):
         env = session.program_env(program, extra_env, preload="MAPWATCH_CHILD_PRELOAD")
+        self.errors = tempfile.TemporaryFile()
         self.watcher = subprocess.Popen([str(mapwatch)] + program.command, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.PIPE, stderr=self.errors)
         self.pid = None
         self.mapped_ms = None
         deadline = time.monotonic() + timeout
@@ -208,7 +209,9 @@ class Launch:
                 self.mapped_at = time.monotonic()
                 return
         self.stop()
-        raise RuntimeError(f"{program.name}: no window mapped")
+        self.errors.seek(0)
+        raise RuntimeError(f"{program.name}: no window mapped (status {self.watcher.returncode}):\n"
+                           + self.errors.read().decode(errors="replace")[-2000:])
 
     def stop(self):
         if self.pid:
@@ -223,6 +226,16 @@ class Launch:
 
     def sleep_until(self, seconds_after_map):
         time.sleep(max(0.0, self.mapped_at + seconds_after_map - time.monotonic()))
+
+
+def launch(mapwatch, program, session, extra_env):
+    """A Launch, tried once more when the program maps no window: on a busy machine a start
+    can stall (seen once in some hundred starts), and one stall should not cost the whole run."""
+    try:
+        return Launch(mapwatch, program, session, extra_env)
+    except RuntimeError as error:
+        print(f"bench: retrying after {error}", file=sys.stderr)
+        return Launch(mapwatch, program, session, extra_env)
 
 
 def memory_kb(pid):
@@ -266,30 +279,30 @@ def delta(before, after):
 def measure_start_up(session, mapwatch, programs, runs, extra_env):
     times = {program.name: [] for program in programs}
     for program in programs:  # one unrecorded run each, so that every program starts warm
-        Launch(mapwatch, program, session, extra_env).stop()
+        launch(mapwatch, program, session, extra_env).stop()
     for run in range(runs):
         order = programs[run % len(programs):] + programs[:run % len(programs)]
         for program in order:
-            launch = Launch(mapwatch, program, session, extra_env)
-            times[program.name].append(launch.mapped_ms)
-            launch.stop()
+            running = launch(mapwatch, program, session, extra_env)
+            times[program.name].append(running.mapped_ms)
+            running.stop()
             time.sleep(0.2)
     return times
 
 
 def measure_resident(session, mapwatch, program, extra_env, quick, idle_seconds):
     """Memory 5 s after the map and after 60 s; idle cost over the 2 minutes from 5 s."""
-    launch = Launch(mapwatch, program, session, extra_env)
+    running = launch(mapwatch, program, session, extra_env)
     try:
         figures = {}
-        launch.sleep_until(5)
-        figures["memory 5 s"] = memory_kb(launch.pid)
-        start = counters(launch.pid)
+        running.sleep_until(5)
+        figures["memory 5 s"] = memory_kb(running.pid)
+        start = counters(running.pid)
         if not quick and idle_seconds >= 55:
-            launch.sleep_until(60)
-            figures["memory 60 s"] = memory_kb(launch.pid)
-        launch.sleep_until(5 + idle_seconds)
-        end = counters(launch.pid)
+            running.sleep_until(60)
+            figures["memory 60 s"] = memory_kb(running.pid)
+        running.sleep_until(5 + idle_seconds)
+        end = counters(running.pid)
         figures["threads"] = len(end.voluntary)
         figures["threads gone"] = len(set(start.voluntary) - set(end.voluntary))
         figures["wakeups/min"] = delta(start.voluntary, end.voluntary) * 60 / idle_seconds
@@ -298,16 +311,16 @@ def measure_resident(session, mapwatch, program, extra_env, quick, idle_seconds)
         figures["cpu ms"] = (end.cpu_ns - start.cpu_ns) / 1e6
         return figures
     finally:
-        launch.stop()
+        running.stop()
 
 
 def measure_first_map_memory(session, mapwatch, program, extra_env):
-    launch = Launch(mapwatch, program, session, extra_env)
+    running = launch(mapwatch, program, session, extra_env)
     try:
-        launch.sleep_until(5)
-        return {"memory 5 s": memory_kb(launch.pid), "threads": len(counters(launch.pid).voluntary)}
+        running.sleep_until(5)
+        return {"memory 5 s": memory_kb(running.pid), "threads": len(counters(running.pid).voluntary)}
     finally:
-        launch.stop()
+        running.stop()
 
 
 def fields_of(interval, with_minutes):
