@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLayout>
 #include <QUiLoader>
 #include <QtDebug>
 
@@ -76,6 +77,11 @@ std::unique_ptr<Interface> Interface::load(const std::string& path) {
         return nullptr;
     }
     QWidget& root = *impl->root;
+    // The window takes the room its content needs before anyone reads its frame (the delegate
+    // fixes its size from it): larger desktop fonts must grow the window, not clip the digits.
+    if (QLayout* layout = root.layout()) {
+        layout->activate();
+    }
 
     auto window = std::make_shared<Window>(std::make_unique<Window::Impl>(Window::Impl{&root}));
     new qt::WindowLink(window, &root);

@@ -9,11 +9,15 @@
 #include "platform/qt/InterfaceBackend.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -74,6 +78,17 @@ QWidget& rootWidget(Interface& interface) {
     return *interface.impl().root;
 }
 
+// The top-level widget's size as the file gives it.
+QSize sizeInFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QRegularExpression size("<width>(\\d+)</width>\\s*<height>(\\d+)</height>");
+    const QRegularExpressionMatch match = size.match(QString::fromUtf8(file.readAll()));
+    return QSize(match.captured(1).toInt(), match.captured(2).toInt());
+}
+
 int screenBottom() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     return screen.y() + screen.height();
@@ -92,6 +107,9 @@ private slots:
     void unreadableFileGivesNothing();
     void countdownFilesShowTheirOwnTexts_data();
     void countdownFilesShowTheirOwnTexts();
+    void countdownInkIsCentredVertically_data();
+    void countdownInkIsCentredVertically();
+    void largerFontsGrowTheWindowBeforeItsSizeIsFixed();
     void textFieldReplacesTextOnlyWhenItChanges();
     void frameOriginRoundTripsWithYUp_data();
     void frameOriginRoundTripsWithYUp();
@@ -217,9 +235,66 @@ void InterfaceTest::countdownFilesShowTheirOwnTexts() {
     const Size size = interface->window()->frame().size;
     QVERIFY(size.width > 0 && size.width <= 400);
     QVERIFY(size.height > 0 && size.height <= 200);
-    // The digits need their room: the layout does not have to grow the window.
-    QVERIFY(window.minimumSizeHint().width() <= window.width());
-    QVERIFY(window.minimumSizeHint().height() <= window.height());
+    // The digits need no more room than the file gives: the layout did not have to grow it.
+    QCOMPARE(window.size(), sizeInFile(file));
+}
+
+void InterfaceTest::countdownInkIsCentredVertically_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("2015") << QString::fromStdString(interfaceFile("MainWindow-2015.ui"));
+    QTest::newRow("2016") << QString::fromStdString(interfaceFile("MainWindow-2016.ui"));
+}
+
+// What the eye sees: the drawn digits and captions sit in the middle, with no empty band.
+void InterfaceTest::countdownInkIsCentredVertically() {
+    QFETCH(QString, file);
+    const auto interface = Interface::load(file.toStdString());
+    QWidget& window = rootWidget(*interface);
+    // Digits reach higher than the dashes that the file shows before the first tick.
+    for (const char* name : {"days", "hours", "minutes"}) {
+        if (const auto field = interface->textField(name)) {
+            field->setStringValue("188");
+        }
+    }
+    interface->window()->makeKeyAndOrderFront(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage image = window.grab().toImage();
+    const QRgb background = image.pixel(0, 0);
+    int firstInked = -1;
+    int lastInked = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                firstInked = firstInked < 0 ? y : firstInked;
+                lastInked = y;
+                break;
+            }
+        }
+    }
+    QVERIFY(firstInked >= 0);
+    const int above = firstInked;
+    const int below = image.height() - 1 - lastInked;
+    QVERIFY2(std::abs(above - below) <= 3,
+             qPrintable(QString("%1 above, %2 below").arg(above).arg(below)));
+    QVERIFY(above + below <= image.height() / 2);
+}
+
+// Desktop settings with larger fonts make the content larger than the file's size.
+void InterfaceTest::largerFontsGrowTheWindowBeforeItsSizeIsFixed() {
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSizeF(desktopFont.pointSizeF() * 3);
+    QApplication::setFont(larger);
+    const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
+    const std::string file = interfaceFile("MainWindow-2016.ui");
+    const auto interface = Interface::load(file);
+    QWidget& window = rootWidget(*interface);
+
+    // Read before the window is shown, as the clock does at launch.
+    const Size size = interface->window()->frame().size;
+    QVERIFY(size.height > sizeInFile(QString::fromStdString(file)).height());
+    QVERIFY(size.width >= window.minimumSizeHint().width());
+    QVERIFY(size.height >= window.minimumSizeHint().height());
 }
 
 void InterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
