@@ -7,6 +7,7 @@
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/WindowSystem.h"
 
@@ -58,6 +59,15 @@ QWidget* windowToActivate() {
         }
     }
     return nullptr;
+}
+
+// Notices and the desktop then name the program as its window does, not by its executable's
+// file name; the window's title already ends with that name, so Qt adds nothing to it.
+void nameProgramAfterItsWindow(Interface& interface) {
+    const Interface::Impl& loaded = interface.impl();
+    if (loaded.window && !loaded.root->windowTitle().isEmpty()) {
+        QGuiApplication::setApplicationDisplayName(loaded.root->windowTitle());
+    }
 }
 
 } // namespace
@@ -118,6 +128,7 @@ int applicationMain(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot load its interface\n", program.c_str());
         return 1;
     }
+    nameProgramAfterItsWindow(*interface);
     const qt::Session session(*interface);
     if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate())) {
         delegate->applicationDidFinishLaunching(Notification{});

@@ -73,6 +73,7 @@ void startWatchdog(int milliseconds) {
 void pressOkOfNoticeAfter(int milliseconds) {
     QTimer::singleShot(milliseconds, [] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            report("noticeTitle=" + box->windowTitle());
             box->buttons().front()->click();
         }
     });
@@ -361,6 +362,8 @@ void ApplicationTest::tickHeldByANoticeBeforeTheLoopComesOnceFromTheLoop() {
     const Run run = runProgram("noticeBeforeLoop");
     QVERIFY2(!run.out.contains("watchdog"), qPrintable(run.out.join('\n')));
     QCOMPARE(run.value("ticksWhileOpen"), QString("0"));
+    // The notice is titled with the program's window title, not its executable's name.
+    QCOMPARE(run.value("noticeTitle"), QString("Launch Probe"));
     const QStringList ticks = run.value("ticks").split(' ');
     QCOMPARE(ticks.size(), 3);
     // Level 1 is the main event loop itself, not a loop nested in the launch.
