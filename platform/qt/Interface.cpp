@@ -6,6 +6,7 @@
 
 #include "platform/ClassRegistry.h"
 #include "platform/View.h"
+#include "platform/qt/Accessibility.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/ViewHost.h"
@@ -71,6 +72,7 @@ const ClassDescription* delegateClass(const QWidget& root) {
 } // namespace
 
 std::unique_ptr<Interface> Interface::load(const std::string& path) {
+    qt::installAccessibleWindows(); // before the widgets exist: Qt keeps their first reading
     auto impl = std::make_unique<Impl>();
     impl->root = loadWidgets(path);
     if (!impl->root) {
