@@ -1,7 +1,8 @@
 // What assistive tools read from the clock, in process on the offscreen platform: the texts in
-// words, singular and plural, and the platform's accessible names and window summary beside the
-// digits the fields show. (The offscreen platform has no accessibility bridge, so the change
-// events are checked end to end, through the accessibility bus.)
+// words, singular and plural, the platform's accessible names and window summary beside the
+// digits the fields show, the window's role and the captions left out of its children. (The
+// offscreen platform has no accessibility bridge, so the change events are checked end to end,
+// through the accessibility bus.)
 
 #include "clock/AccessibleTexts.h"
 #include "clock/AppDelegate.h"
@@ -14,7 +15,9 @@
 #include "platform/Window.h"
 #include "platform/qt/InterfaceBackend.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QtTest>
 
@@ -67,6 +70,9 @@ private slots:
     void missingWidgetsAreSkipped();
     void tickNamesWhatItShows_data();
     void tickNamesWhatItShows();
+    void windowRole_data();
+    void windowRole();
+    void captionOutOfTheWindowsChildren();
 };
 
 void AccessibilityTest::countsInWords_data() {
@@ -241,6 +247,59 @@ void AccessibilityTest::tickNamesWhatItShows() {
         QCOMPARE(label->accessibleName(), names[index]);
     }
     QCOMPARE(clock.interface().impl().root->accessibleDescription(), summary);
+}
+
+void AccessibilityTest::windowRole_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("role");
+    QTest::newRow("the interface's window") << "window" << int(QAccessible::Window);
+    QTest::newRow("a dialog keeps Qt's role") << "dialog" << int(QAccessible::Dialog);
+    QTest::newRow("a plain widget inside a window") << "child" << int(QAccessible::Client);
+    QTest::newRow("a label inside a window") << "days" << int(QAccessible::StaticText);
+}
+
+// Screen readers present a top-level widget as a window (an AT-SPI frame), not as a filler;
+// what Qt describes by a class of its own, or what sits inside a window, keeps Qt's role.
+void AccessibilityTest::windowRole() {
+    QFETCH(QString, widget);
+    QFETCH(int, role);
+    LoadedClock clock;
+    QWidget* root = clock.interface().impl().root.get();
+    QDialog dialog;
+    auto* child = new QWidget(root);
+    QObject* object = widget == QLatin1String("window")   ? root
+                      : widget == QLatin1String("dialog") ? &dialog
+                      : widget == QLatin1String("child")  ? child
+                                                          : clock.label("days");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    QVERIFY(accessible);
+    QCOMPARE(int(accessible->role()), role);
+}
+
+// The caption stays on screen for the eye, but the window's accessible children skip it, so a
+// screen reader hears the unit once, in the field's name.
+void AccessibilityTest::captionOutOfTheWindowsChildren() {
+    LoadedClock clock;
+    QWidget* root = clock.interface().impl().root.get();
+    QLabel* caption = clock.label("daysCaption");
+    QVERIFY(caption);
+    QVERIFY(!caption->isHidden());
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(root);
+    QVERIFY(window);
+    QList<QObject*> children;
+    for (int index = 0; index < window->childCount(); ++index) {
+        QAccessibleInterface* child = window->child(index);
+        QVERIFY(child);
+        QCOMPARE(window->indexOfChild(child), index);
+        children.append(child->object());
+    }
+    const QList<QObject*> fields{clock.label("days"), clock.label("hours"), clock.label("minutes")};
+    QCOMPARE(children, fields);
+    QAccessibleInterface* captionAccessible = QAccessible::queryAccessibleInterface(caption);
+    QVERIFY(captionAccessible);
+    QCOMPARE(window->indexOfChild(captionAccessible), -1);
+    QCOMPARE(window->child(window->childCount()), nullptr);
 }
 
 QTEST_MAIN(AccessibilityTest)
