@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# "Run at Startup", chosen from the clock window's context menu, confirms with its notice and
-# leaves one autostart entry that starts exactly this program; "Don't Run at Startup" from the
-# same menu confirms and removes it again. Another program's entry beside it is never touched.
-# Usage: loginitems-commands.sh PROGRAM
+# "Run at Startup", chosen from one of the clock's menus, confirms with its notice and leaves one
+# autostart entry that starts exactly this program; "Don't Run at Startup" from the same menu
+# confirms and removes it again. Another program's entry beside it is never touched. MENU is
+# "window", the window's context menu, or "tray", the menu of the tray icon (docked in trayer)
+# with the window closed, as someone who keeps the clock in the tray uses it.
+# Usage: loginitems-commands.sh PROGRAM [window|tray]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
-program=$1
+program=$1 menu=${2:-window}
+case "$menu" in
+window | tray) ;;
+*) e2e_fail "usage: $0 PROGRAM [window|tray]" ;;
+esac
 e2e_edition "$program"
 e2e_isolate_environment
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
@@ -20,12 +26,52 @@ mkdir -p "$autostart"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-program\n' >"$other"
 cp "$other" "$e2e_tmp/other.original"
 
+if [ "$menu" = tray ]; then
+    e2e_require trayer
+    trayer --edge top --align right --widthtype request --height 24 >"$e2e_tmp/trayer.log" 2>&1 &
+    tray_pid=$!
+    e2e_pids+=("$tray_pid")
+fi
+
 # A day before the event, so that no event-begun notice stands in the way.
 e2e_launch "$program" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock window did not appear"
 [ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock"
 
 window_count_is() { [ "$(e2e_visible_windows "$e2e_pid" | wc -l)" -eq "$1" ]; }
+
+# The program's window that the tray has embedded (XEmbed): the icon.
+tray_icon() {
+    local tray_window id
+    for tray_window in $(xdotool search --pid "$tray_pid" 2>/dev/null); do
+        for id in $(xdotool search --pid "$e2e_pid" 2>/dev/null); do
+            xwininfo -tree -id "$tray_window" 2>/dev/null | awk '{ print $1 }' |
+                grep -qxF "$(printf '0x%x' "$id")" && echo "$id" && return 0
+        done
+    done
+    return 1
+}
+
+# Prints "X Y" of the middle of a window, in screen coordinates.
+window_middle() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+        END { print x + int(w / 2), y + int(h / 2) }'
+}
+
+if [ "$menu" = tray ]; then
+    e2e_wait_until 20 tray_icon >/dev/null || e2e_fail "no icon docked in the tray"
+    icon=$(tray_icon)
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    e2e_wait_until 10 eval '! e2e_window_viewable "$window"' || e2e_fail "the window did not close"
+    e2e_running "$e2e_pid" || e2e_fail "the program ended when its window closed to the tray"
+    # The tray menu opens with "Show Clock" above the commands.
+    commands_offset=1
+else
+    commands_offset=0
+fi
 
 notice_window() {
     local candidate
@@ -45,19 +91,28 @@ notice_shows() {
         grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
 }
 
-# choose_command POSITION NOTICE: opens the window's context menu with the right button, picks
-# the POSITION-th item with the arrow keys, checks the notice and dismisses it with Return.
-choose_command() {
-    local position=$1 text=$2 x y width height notice step
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-    read -r x y <<<"$(xwininfo -id "$window" |
-        awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } END { print x, y }')"
-    read -r width height <<<"$(e2e_window_size "$window")"
-    xdotool mousemove $((x + width / 2)) $((y + height / 2))
+# Opens the menu under test with the right button, over the window's middle or the tray icon.
+open_menu() {
+    local x y
+    if [ "$menu" = tray ]; then
+        read -r x y <<<"$(window_middle "$icon")"
+    else
+        xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+        read -r x y <<<"$(window_middle "$window")"
+    fi
+    xdotool mousemove "$x" "$y"
     xdotool mousedown 3
-    e2e_wait_until 5 window_count_is 2 || e2e_fail "the right button opened no context menu"
+    e2e_wait_until 5 window_count_is $((shown_windows + 1)) || e2e_fail "the right button opened no $menu menu"
     xdotool mouseup 3
-    for ((step = 0; step < position; step++)); do
+}
+
+# choose_command POSITION NOTICE: opens the menu, picks the POSITION-th command with the arrow
+# keys, checks the notice and dismisses it with Return.
+choose_command() {
+    local position=$1 text=$2 notice step shown_windows
+    shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
+    open_menu
+    for ((step = 0; step < commands_offset + position; step++)); do
         xdotool key Down
     done
     xdotool key Return
@@ -69,7 +124,7 @@ choose_command() {
     }
     xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return
-    e2e_wait_until 10 window_count_is 1 || e2e_fail "Return did not dismiss the notice"
+    e2e_wait_until 10 window_count_is "$shown_windows" || e2e_fail "Return did not dismiss the notice"
 }
 
 other_untouched() {
