@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -23,8 +25,17 @@ class QTimer;
 namespace platform {
 
 struct Window::Impl {
+    // Qt places windows on whole pixels. The origin last asked for is kept with where it put the
+    // window, so that fractional moves (drags under fractional scale factors) add up exactly.
+    struct RequestedOrigin {
+        Point origin;
+        QRect outerFrame;
+        QRect screen;
+    };
+
     QPointer<QWidget> widget;
     bool movableByWindowBackground = false;
+    std::optional<RequestedOrigin> requestedOrigin = std::nullopt;
 };
 
 struct TextField::Impl {

@@ -15,6 +15,10 @@ namespace platform {
 
 namespace {
 
+bool withinWidgetRange(double value) {
+    return std::isfinite(value) && std::abs(value) <= double{QWIDGETSIZE_MAX};
+}
+
 // Qt geometry is integral; keep huge or non-finite values inside what a widget accepts.
 int toPixels(double value) {
     if (!std::isfinite(value)) {
@@ -64,9 +68,16 @@ Rect Window::frame() const {
         return {};
     }
     const QRect outer = widget->frameGeometry();
+    const Size size{double(outer.width()), double(outer.height())};
+    // Unless the window manager, the user or a resize has moved the window since.
+    if (const auto& requested = impl_->requestedOrigin;
+        requested && requested->outerFrame == outer &&
+        requested->screen == primaryScreenGeometry()) {
+        return Rect{requested->origin, size};
+    }
     return Rect{Point{double(outer.x() - primaryScreenGeometry().x()),
                       double(screenBottom() - (outer.y() + outer.height()))},
-                Size{double(outer.width()), double(outer.height())}};
+                size};
 }
 
 void Window::setMinSize(Size size) {
@@ -113,10 +124,18 @@ void Window::setOrderedIndex(int index) {
 
 // Where the compositor places windows (Wayland) the request is dropped.
 void Window::setFrameOrigin(Point origin) {
-    if (QWidget* widget = impl_->widget; widget && qt::programPlacesWindows()) {
-        const int outerHeight = widget->frameGeometry().height();
-        widget->move(toPixels(origin.x) + primaryScreenGeometry().x(),
-                     screenBottom() - toPixels(origin.y) - outerHeight);
+    QWidget* widget = impl_->widget;
+    if (!widget || !qt::programPlacesWindows()) {
+        return;
+    }
+    const int outerHeight = widget->frameGeometry().height();
+    widget->move(toPixels(origin.x) + primaryScreenGeometry().x(),
+                 screenBottom() - toPixels(origin.y) - outerHeight);
+    impl_->requestedOrigin.reset();
+    // An origin that had to be clamped is not where the window is.
+    if (withinWidgetRange(origin.x) && withinWidgetRange(origin.y)) {
+        impl_->requestedOrigin =
+            Window::Impl::RequestedOrigin{origin, widget->frameGeometry(), primaryScreenGeometry()};
     }
 }
 

@@ -17,7 +17,9 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -113,6 +115,10 @@ private slots:
     void textFieldReplacesTextOnlyWhenItChanges();
     void frameOriginRoundTripsWithYUp_data();
     void frameOriginRoundTripsWithYUp();
+    void fractionalMovesAddUpExactly_data();
+    void fractionalMovesAddUpExactly();
+    void frameFollowsTheWindowOnceMovedOtherwise_data();
+    void frameFollowsTheWindowOnceMovedOtherwise();
     void equalMinAndMaxSizeFixTheSize();
     void viewsFindTheirWindow();
     void windowWhoseWidgetIsGoneDoesNothing();
@@ -357,6 +363,69 @@ void InterfaceTest::frameOriginRoundTripsWithYUp() {
     // A larger y is higher on the screen, so a smaller Qt y.
     window->setFrameOrigin(Point{origin.x, origin.y + 50});
     QCOMPARE(rootWidget(*interface).frameGeometry().y(), outer.y() - 50);
+}
+
+void InterfaceTest::fractionalMovesAddUpExactly_data() {
+    QTest::addColumn<Point>("step");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("thirds of a pixel to the right") << Point{1.0 / 3, 0} << 30;
+    QTest::newRow("device pixels at scale 1.5, up and left") << Point{-2.0 / 3, 2.0 / 3} << 9;
+    QTest::newRow("tenths of a pixel down") << Point{0, -0.4} << 12;
+    QTest::newRow("half pixels") << Point{0.5, 0.5} << 7;
+}
+
+// As a drag moves the window: each step starts from the frame that the last one left.
+void InterfaceTest::fractionalMovesAddUpExactly() {
+    QFETCH(Point, step);
+    QFETCH(int, steps);
+    const auto interface = loadCountdown();
+    const auto window = interface->window();
+    window->makeKeyAndOrderFront(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&rootWidget(*interface)));
+    const Point start{200, 300};
+    window->setFrameOrigin(start);
+
+    for (int index = 0; index < steps; ++index) {
+        const Point origin = window->frame().origin;
+        window->setFrameOrigin(Point{origin.x + step.x, origin.y + step.y});
+    }
+    const Point expected{start.x + steps * step.x, start.y + steps * step.y};
+    QVERIFY(std::abs(window->frame().origin.x - expected.x) < 1e-9);
+    QVERIFY(std::abs(window->frame().origin.y - expected.y) < 1e-9);
+    // The widget itself stands on the nearest whole pixel.
+    const QRect outer = rootWidget(*interface).frameGeometry();
+    QCOMPARE(outer.x(), int(std::lround(expected.x)));
+    QCOMPARE(screenBottom() - (outer.y() + outer.height()), int(std::lround(expected.y)));
+}
+
+void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("moved by the window manager") << "move";
+    QTest::newRow("made taller") << "resize";
+    QTest::newRow("origin beyond what a window takes") << "clamp";
+}
+
+// The kept origin holds only while the window is where that request put it.
+void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise() {
+    QFETCH(QString, change);
+    const auto interface = loadCountdown();
+    const auto window = interface->window();
+    QWidget& widget = rootWidget(*interface);
+    window->makeKeyAndOrderFront(nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    window->setFrameOrigin(Point{100.4, 200.4});
+    QCOMPARE(window->frame().origin, (Point{100.4, 200.4}));
+
+    if (change == "move") {
+        widget.move(widget.pos() + QPoint(5, 0));
+    } else if (change == "resize") {
+        widget.resize(widget.width(), widget.height() + 10);
+    } else {
+        window->setFrameOrigin(Point{std::numeric_limits<double>::infinity(), 200.4});
+    }
+    const QRect outer = widget.frameGeometry();
+    QCOMPARE(window->frame().origin,
+             (Point{double(outer.x()), double(screenBottom() - (outer.y() + outer.height()))}));
 }
 
 void InterfaceTest::equalMinAndMaxSizeFixTheSize() {
