@@ -10,8 +10,9 @@ before its event (the baseline counts down to the 2015 event): the figures are t
 that counts down, the case that runs all day. Only the wall clock is moved; the monotonic clock
 that drives Qt's timers and file times are left alone.
 
---quick (what CI runs): 3 start-up runs, memory at 5 s, a 15 s idle window, one callgrind
-period, a month of simulated ticks. Figures only; no timing is asserted.
+--quick (what CI runs, in some 30 s): 3 start-up runs, memory 1 s after the map, a 2 s idle
+window, callgrind over the launch and the first timer tick (run alongside the rest), a day of
+simulated ticks. Figures only; no timing is asserted.
 """
 
 import argparse
@@ -32,7 +33,9 @@ from pathlib import Path
 
 SKIP = 77  # CTest's skip code (SKIP_RETURN_CODE)
 TICK_SECONDS = 15.0
-SETTLING_TICKS = 2  # ticks whose periods callgrind leaves out
+# Ticks whose periods the tick figures leave out: the launch tick's period holds the rest of the
+# launch, and the next one may still hold the window manager's focus change and its repaint.
+SETTLING_TICKS = 2
 FAKETIME_LIBRARY = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1")
 # How far before its event each program's clock starts: 100 days, 3 hours and a minute, so that
 # an hour (and a minute) boundary is crossed about a minute after start.
@@ -290,18 +293,18 @@ def measure_start_up(session, mapwatch, programs, runs, extra_env):
     return times
 
 
-def measure_resident(session, mapwatch, program, extra_env, quick, idle_seconds):
+def measure_resident(session, mapwatch, program, extra_env, settle_seconds, idle_seconds):
     """Memory 5 s after the map and after 60 s; idle cost over the 2 minutes from 5 s."""
     running = launch(mapwatch, program, session, extra_env)
     try:
         figures = {}
-        running.sleep_until(5)
-        figures["memory 5 s"] = memory_kb(running.pid)
+        running.sleep_until(settle_seconds)
+        figures["memory early"] = memory_kb(running.pid)
         start = counters(running.pid)
-        if not quick and idle_seconds >= 55:
+        if settle_seconds + idle_seconds >= 60:
             running.sleep_until(60)
             figures["memory 60 s"] = memory_kb(running.pid)
-        running.sleep_until(5 + idle_seconds)
+        running.sleep_until(settle_seconds + idle_seconds)
         end = counters(running.pid)
         figures["threads"] = len(end.voluntary)
         figures["threads gone"] = len(set(start.voluntary) - set(end.voluntary))
@@ -314,11 +317,12 @@ def measure_resident(session, mapwatch, program, extra_env, quick, idle_seconds)
         running.stop()
 
 
-def measure_first_map_memory(session, mapwatch, program, extra_env):
+def measure_first_map_memory(session, mapwatch, program, extra_env, settle_seconds):
     running = launch(mapwatch, program, session, extra_env)
     try:
-        running.sleep_until(5)
-        return {"memory 5 s": memory_kb(running.pid), "threads": len(counters(running.pid).voluntary)}
+        running.sleep_until(settle_seconds)
+        return {"memory early": memory_kb(running.pid),
+                "threads": len(counters(running.pid).voluntary)}
     finally:
         running.stop()
 
@@ -351,13 +355,10 @@ def callgrind_totals(path):
             int(total.group(1)) if total else 0, painted)
 
 
-def measure_ticks(session, programs, workdir, periods, extra_env):
-    """Runs every program under callgrind at once, dumping at the start of each tick, so that one
-    dump holds one whole period: the tick, the repaint it causes and the idle time up to the next
-    one, over all threads."""
-    # The launch tick's period holds the rest of the launch, and the next one may still hold the
-    # window manager's focus change and its repaint: neither is a clean period.
-    wanted_ticks = periods + SETTLING_TICKS + 1
+def start_ticks(session, programs, workdir, extra_env):
+    """Starts every program under callgrind at once, dumping at the start of each tick, so that
+    one dump holds one whole period: the tick, the repaint it causes and the idle time up to the
+    next one, over all threads."""
     running = []
     for index, program in enumerate(programs):
         out_dir = workdir / f"callgrind-{index}"
@@ -369,6 +370,12 @@ def measure_ticks(session, programs, workdir, periods, extra_env):
         process = subprocess.Popen(command, env=session.program_env(program, extra_env),
                                    stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
         running.append((program, process, out_dir))
+    return running
+
+
+def collect_ticks(running, periods, settling_ticks):
+    """Waits for `periods` periods after the settling ticks, ends the programs and reads the dumps."""
+    wanted_ticks = periods + settling_ticks + 1
     results = {}
     for program, process, out_dir in running:
         read = []
@@ -382,24 +389,24 @@ def measure_ticks(session, programs, workdir, periods, extra_env):
         text = "\n".join(read) + process.stderr.read().decode(errors="replace")
         process.wait()
         intervals = [float(found) for found in re.findall(r"interval: (-?[0-9.]+)", text)]
-        results[program.name] = tick_costs(program, intervals, out_dir)
+        results[program.name] = tick_costs(program, intervals, out_dir, settling_ticks)
     return results
 
 
-def tick_costs(program, intervals, out_dir):
+def tick_costs(program, intervals, out_dir, settling_ticks):
     dumps = sorted(callgrind_totals(path) for path in out_dir.glob("callgrind.out*"))
     tick_dumps = [dump for dump in dumps if dump[1].startswith("--dump-before")]
     # The dump made as tick k starts holds the period of tick k-1. The launch tick may be inlined
     # into the launch and make no dump, so dumps are matched to the last ticks logged.
     logged = intervals[len(intervals) - len(tick_dumps):]
     cost = TickCost([], [], 0)
-    for k in range(SETTLING_TICKS + 1, len(tick_dumps)):
+    for k in range(settling_ticks + 1, len(tick_dumps)):
         tick = k - 1
         if tick >= len(logged):
             continue
         _, _, instructions, painted = tick_dumps[k]
-        changed = (fields_of(logged[tick], program.with_minutes) !=
-                   fields_of(logged[tick - 1], program.with_minutes))
+        changed = tick == 0 or (fields_of(logged[tick], program.with_minutes) !=
+                                fields_of(logged[tick - 1], program.with_minutes))
         if changed:
             cost.changed.append(instructions)
         else:
@@ -411,7 +418,7 @@ def tick_costs(program, intervals, out_dir):
 def measure_year(build_dir, session_env, quick):
     command = [str(build_dir / "bench/bench-yearofticks"), "2015"]
     if quick:
-        command.append(str(30 * 86400 // int(TICK_SECONDS)))
+        command.append(str(86400 // int(TICK_SECONDS)))
     env = dict(session_env)
     env["QT_QPA_PLATFORM"] = "offscreen"
     result = subprocess.run(command, env=env, capture_output=True, text=True, check=True)
@@ -443,8 +450,9 @@ def row(programs, label, values, fmt, with_ratio=True):
             cells.append("-")
             continue
         text = fmt.format(value)
-        if with_ratio and program.baseline:
-            text += f" ({ratio(value, values.get(program.baseline))})"
+        relative = ratio(value, values.get(program.baseline)) if program.baseline else ""
+        if with_ratio and relative:
+            text += f" ({relative})"
         cells.append(text)
     return (label, cells)
 
@@ -455,7 +463,7 @@ def main():
                         default=Path(__file__).resolve().parent.parent / "build")
     parser.add_argument("--quick", action="store_true", help="a short run that CI uses")
     parser.add_argument("--runs", type=int, help="start-up runs of each program (15; quick 3)")
-    parser.add_argument("--idle", type=float, help="seconds of idle cost (120; quick 15)")
+    parser.add_argument("--idle", type=float, help="seconds of idle cost (120; quick 2)")
     parser.add_argument("--no-callgrind", action="store_true", help="skip the tick's instructions")
     parser.add_argument("--no-gnome", action="store_true",
                         help="skip the rows under XDG_CURRENT_DESKTOP=GNOME")
@@ -466,7 +474,8 @@ def main():
                         help="extra environment for the clock programs only")
     args = parser.parse_args()
     runs = args.runs or (3 if args.quick else 15)
-    idle_seconds = args.idle or (15.0 if args.quick else 120.0)
+    idle_seconds = args.idle or (2.0 if args.quick else 120.0)
+    settle_seconds = 1.0 if args.quick else 5.0
     extra_env = dict(item.split("=", 1) for item in args.env)
 
     for tool in ("Xvfb", "openbox", "xprop"):
@@ -497,6 +506,12 @@ def main():
     plain = [program for program in programs if "GNOME" not in program.name]
     with tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp, Session(Path(temp)) as session:
         workdir = Path(temp)
+        under_callgrind = []
+        if use_callgrind and args.quick:
+            # Alongside the rest, so that waiting for the first timer tick costs no extra time;
+            # the figures of the rest are shown, never judged, in this mode.
+            print("bench: one tick's instructions under callgrind", file=sys.stderr)
+            under_callgrind = start_ticks(session, plain, workdir, extra_env)
         print(f"bench: {runs} start-up runs of {len(programs)} programs, interleaved",
               file=sys.stderr)
         start_up = measure_start_up(session, mapwatch, programs, runs, extra_env)
@@ -508,17 +523,20 @@ def main():
             print(f"bench: memory and idle cost of {program.name}", file=sys.stderr)
             if program in plain:
                 resident[program.name] = measure_resident(session, mapwatch, program, extra_env,
-                                                          args.quick, idle_seconds)
+                                                          settle_seconds, idle_seconds)
             else:
                 resident[program.name] = measure_first_map_memory(session, mapwatch, program,
-                                                                  extra_env)
-        ticks = {}
-        if use_callgrind:
-            print("bench: one tick's instructions under callgrind", file=sys.stderr)
-            ticks = measure_ticks(session, plain, workdir, 1 if args.quick else 7, extra_env)
+                                                                  extra_env, settle_seconds)
         print("bench: a simulated year of ticks", file=sys.stderr)
         year = measure_year(build_dir, session.env, args.quick) if (
             build_dir / "bench/bench-yearofticks").exists() else ""
+        ticks = {}
+        if use_callgrind and args.quick:
+            ticks = collect_ticks(under_callgrind, 1, 0)
+        elif use_callgrind:
+            print("bench: one tick's instructions under callgrind", file=sys.stderr)
+            ticks = collect_ticks(start_ticks(session, plain, workdir, extra_env), 7,
+                                  SETTLING_TICKS)
 
     def memory(name, key, when):
         figures = resident.get(name, {}).get(f"memory {when}")
@@ -530,11 +548,11 @@ def main():
             "{:.1f}"),
         row(programs, "start-up min ms", {n: min(start_up[n]) for n in names}, "{:.1f}"),
     ]
-    for when in ("5 s", "60 s"):
+    for when, label in (("early", f"{settle_seconds:g} s"), ("60 s", "60 s")):
         for key in ("Rss", "Pss", "Private_Dirty"):
             values = {n: memory(n, key, when) for n in names}
             if any(value is not None for value in values.values()):
-                rows.append(row(programs, f"{key} {when} MB", values, "{:.1f}"))
+                rows.append(row(programs, f"{key} {label} MB", values, "{:.1f}"))
     idle = [p.name for p in plain]
     rows += [
         row(programs, "threads", {n: resident[n]["threads"] for n in names}, "{}", False),
@@ -545,10 +563,12 @@ def main():
             "{:.1f}"),
     ]
     if ticks:
+        tick_note = " (launch)" if args.quick else ""
+
         def median_or_none(values):
             return statistics.median(values) if values else None
         rows += [
-            row(programs, "tick Ir, field changes",
+            row(programs, "tick Ir, field changes" + tick_note,
                 {n: median_or_none(t.changed) for n, t in ticks.items()}, "{:,.0f}"),
             row(programs, "tick Ir, nothing changes",
                 {n: median_or_none(t.unchanged) for n, t in ticks.items()}, "{:,.0f}"),
