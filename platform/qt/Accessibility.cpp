@@ -27,7 +27,7 @@ bool isAccessibilityElement(const QAccessibleInterface& accessible) {
 }
 
 // A top-level widget as a window: Qt reads a plain QWidget as a client area, which AT-SPI shows as
-// a "filler", and Orca then presents no window at all. Its name is the window's title as before.
+// a "filler" that screen readers do not present as a window. Its name stays the window's title.
 //
 // Captions under the digits ("days" under "009") are kept out of its children rather than related
 // to their fields as labels: the field's own name already says "9 days", and Orca's flat review
