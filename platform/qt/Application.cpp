@@ -7,6 +7,7 @@
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/WindowSystem.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -27,26 +27,6 @@ std::string programName(int argc, char** argv) {
         return std::filesystem::path(argv[0]).filename().string();
     }
     return "orvanta-clock";
-}
-
-// Qt picks its platform from "-platform name" (or "--platform name") and QT_QPA_PLATFORM.
-bool platformChosen(int argc, char** argv) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return true;
-    }
-    for (int index = 1; index + 1 < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "-platform" || argument == "--platform") {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Without a display Qt aborts while creating the application; say what is missing instead.
-bool displayReachable(int argc, char** argv) {
-    return platformChosen(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 QWidget* windowToActivate() {
@@ -115,12 +95,14 @@ void Application::terminate(const Object* /*sender*/) {
 
 int applicationMain(int argc, char** argv) {
     const std::string program = programName(argc, argv);
-    if (!displayReachable(argc, argv)) {
-        std::fprintf(stderr, "%s: cannot open a display: set DISPLAY or WAYLAND_DISPLAY\n",
-                     program.c_str());
+    // Qt aborts with a core dump where it cannot reach a display.
+    qt::DisplayCheck display(argc, argv);
+    if (display.problem()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), display.problem()->c_str());
         return 1;
     }
     QApplication application(argc, argv);
+    display.release();
     // Owns the window, its views and the delegate until the event loop has ended.
     const std::unique_ptr<Interface> interface =
         Interface::load(std::string(Interface::mainInterfacePath));

@@ -241,10 +241,21 @@ Run runProgram(const QString& scenario, const QStringList& arguments = {}) {
 
 QProcessEnvironment withoutDisplay(const QString& scenario) {
     QProcessEnvironment environment = programEnvironment(scenario);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"}) {
         environment.remove(name);
     }
     return environment;
+}
+
+// An X display name that no server answers on.
+QString deadDisplay() {
+    for (int number = 200;; ++number) {
+        if (!QFile::exists(QString("/tmp/.X%1-lock").arg(number)) &&
+            !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
+            return QString(":%1").arg(number);
+        }
+    }
 }
 
 // An X server of our own for the tray case; its display number is the first free one.
@@ -377,19 +388,42 @@ void ApplicationTest::tickHeldByANoticeBeforeTheLoopComesOnceFromTheLoop() {
 
 void ApplicationTest::noDisplayGivesOneLineAndStatusOne_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no arguments") << QStringList{};
-    QTest::newRow("-platform without a name") << QStringList{"-platform"};
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("message");
+    const QString unset = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY";
+    const QString dead = deadDisplay();
+    const QString unanswered = "cannot open the X display " + dead;
+    QTest::newRow("no arguments") << QStringList{} << QStringList{} << unset;
+    QTest::newRow("-platform without a name") << QStringList{"-platform"} << QStringList{} << unset;
+    QTest::newRow("X11 chosen, no DISPLAY")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb"} << unset;
+    QTest::newRow("DISPLAY where no server is")
+        << QStringList{} << QStringList{"DISPLAY=" + dead} << unanswered;
+    QTest::newRow("-platform xcb with options, no server")
+        << QStringList{"-platform", "xcb:nograb"} << QStringList{"DISPLAY=" + dead} << unanswered;
+    QTest::newRow("-display where no server is")
+        << QStringList{"-display", dead} << QStringList{} << unanswered;
+    QTest::newRow("Wayland session on GNOME, where Qt keeps X11")
+        << QStringList{}
+        << QStringList{"DISPLAY=" + dead, "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=GNOME"}
+        << unanswered;
 }
 
 void ApplicationTest::noDisplayGivesOneLineAndStatusOne() {
     QFETCH(QStringList, arguments);
-    const Run run = runProgram(arguments, withoutDisplay("report"));
+    QFETCH(QStringList, variables);
+    QFETCH(QString, message);
+    QProcessEnvironment environment = withoutDisplay("report");
+    for (const QString& variable : variables) {
+        environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    }
+    const Run run = runProgram(arguments, environment);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.out.contains("launched"));
     QCOMPARE(run.err.size(), 1);
-    QCOMPARE(run.err.front(), QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                                  ": cannot open a display: set DISPLAY or WAYLAND_DISPLAY");
+    QCOMPARE(run.err.front(),
+             QFileInfo(QCoreApplication::applicationFilePath()).fileName() + ": " + message);
 }
 
 void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
