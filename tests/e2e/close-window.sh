@@ -42,14 +42,14 @@ tray)
     e2e_pids+=("$tray_pid")
     e2e_wait_until 20 e2e_icon_docked || e2e_fail "no icon docked in the tray that started late"
     e2e_close_window "$window"
-    e2e_wait_until 10 eval '! e2e_window_viewable "$window"' || e2e_fail "the window did not close"
+    e2e_wait_until 10 e2e_window_gone "$window" || e2e_fail "the window did not close"
     sleep 2
     e2e_running "$e2e_pid" || e2e_fail "the program ended although a tray icon could reach it"
     e2e_icon_docked || e2e_fail "the tray icon went away"
     ;;
 no-tray)
     e2e_close_window "$window"
-    e2e_wait_until 10 eval '! e2e_running "$e2e_pid"' || e2e_fail "the program kept running without a tray"
+    e2e_wait_until 10 e2e_ended "$e2e_pid" || e2e_fail "the program kept running without a tray"
     status=0
     wait "$e2e_pid" || status=$?
     [ "$status" -eq 0 ] || e2e_fail "exit status $status after closing the window"

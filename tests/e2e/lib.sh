@@ -11,6 +11,8 @@ e2e_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-e2e.XXXXXX")
 
 e2e_running() { kill -0 "$1" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" != Z ]; }
 
+e2e_ended() { ! e2e_running "$1"; }
+
 # Stops a child: TERM, then KILL if it is still there after five seconds.
 e2e_stop() {
     local tries
@@ -204,7 +206,12 @@ e2e_launch() {
 # Visible top-level windows of process $1, one id a line.
 e2e_visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
 
-e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+# Only with a window id: given anything else, xwininfo waits for a click to pick a window.
+e2e_window_viewable() {
+    [[ $1 =~ ^(0x[0-9a-fA-F]+|[0-9]+)$ ]] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+e2e_window_gone() { ! e2e_window_viewable "$1"; }
 
 e2e_has_visible_window() { [ -n "$(e2e_visible_windows "$1")" ]; }
 
@@ -258,10 +265,20 @@ e2e_interval_of() { echo "${1##* interval: }"; }
 # Milliseconds since the epoch of a log line's timestamp (the program runs in UTC).
 e2e_timestamp_ms() { date -u -d "${1:0:23}" +%s%3N; }
 
-# e2e_close_window WINDOW: asks the window manager to close the window, as Alt+F4 does.
+e2e_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# e2e_close_window WINDOW: closes the window as a user does with Alt+F4: the window manager sends it
+# a close request. The keys go only once the window has the focus, and again if a busy machine lost
+# them; a window that refuses to close stays open.
 e2e_close_window() {
-    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+F4
+    local attempt
+    for attempt in 1 2 3; do
+        timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+        e2e_wait_until 5 e2e_has_focus "$1" || continue
+        xdotool key --clearmodifiers alt+F4
+        e2e_wait_until 3 e2e_window_gone "$1" && return 0
+    done
+    return 0
 }
 
 # awk as a calculator for the decimal numbers of the log: e2e_is "$a > 0".
