@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
@@ -40,7 +41,25 @@ QIcon drawnClockIcon() {
     return QIcon(pixmap);
 }
 
-QIcon clockIcon() {
+// The id of the program's installed launcher (org.orvanta.Clock2016), embedded in the program;
+// empty for programs built without one.
+QString launcherId() {
+    QFile idFile(QStringLiteral(":/bundle/desktop-file-name"));
+    return idFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(idFile.readAll()).trimmed()
+                                            : QString();
+}
+
+// The program's own icon, named as its launcher names it, so that the window, the tray and the
+// application menu show the same picture; the copy embedded in the program serves where the icon
+// is not installed (a build tree). Programs built without one fall back to a theme clock.
+QIcon clockIcon(const QString& id) {
+    if (!id.isEmpty()) {
+        QIcon embedded;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+            embedded.addFile(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size));
+        }
+        return QIcon::fromTheme(id, embedded);
+    }
     for (const char* name : {"clock", "appointment-soon", "appointment-soon-symbolic"}) {
         if (QIcon::hasThemeIcon(QLatin1String(name))) {
             return QIcon::fromTheme(QLatin1String(name));
@@ -73,7 +92,12 @@ Session::Session(Interface& interface)
 
     // The window's close button hides it; what ends the program is decided in windowClosed().
     qApp->setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(clockIcon());
+    // Docks and Wayland compositors match the windows to the launcher by this id.
+    const QString id = launcherId();
+    if (!id.isEmpty()) {
+        QGuiApplication::setDesktopFileName(id);
+    }
+    QApplication::setWindowIcon(clockIcon(id));
     addQuitToWindow();
     createTrayIcon(interface.impl().commands);
 }
