@@ -41,6 +41,8 @@ FAKETIME_LIBRARY = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1")
 # an hour (and a minute) boundary is crossed about a minute after start.
 LEAD_SECONDS = 100 * 86400 + 3 * 3600 + 60
 
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
 # The system's font configuration with a font cache of the benchmark's own in front: programs
 # that rewrite the system's cache (libfaketime with shifted file times does) would otherwise make
 # a run rescan every font. The first, unrecorded run fills it.
@@ -118,7 +120,13 @@ class Session:
         home.mkdir()
         fonts = self.workdir / "fonts.conf"
         fonts.write_text(FONTS_CONF.format(cache=self.workdir / "fontconfig"))
+        # The sanitizers' settings pass through (CI sets them); the ASan runtime is not the first
+        # library when libfaketime is preloaded, which is fine here.
+        sanitizers = {name: os.environ[name] for name in SANITIZER_SETTINGS if name in os.environ}
+        sanitizers["ASAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         self.env = {
+            **sanitizers,
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": ":" + number,
             "HOME": str(home),
