@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A screen reader's view of the clock, read through the accessibility bus (AT-SPI) at chosen
-# instants: each field's quantity in words, singular and plural; the window's summary; a tick's
+# instants: the window as a frame named by its title; each field's quantity in words, singular and
+# plural, with no caption read on its own after it; the window's summary; a tick's
 # change arriving as one name change and one summary change, with nothing sent for what stayed the
 # same; the event-begun notice's text with its line breaks and its default OK button; the summary
 # once the event has begun.
@@ -17,17 +18,29 @@ e2e_start_xvfb
 e2e_start_window_manager
 a11y_start_bus
 
+# The captions under the digits, each of which the field's name already says.
+captions=(days hours)
+if [ "$edition_year" = 2015 ]; then
+    captions+=(minutes)
+fi
+
 # a11y_countdown LEAD FIELDS SUMMARY CHANGED_FIELD SUMMARY_AFTER: launches the program LEAD
-# seconds before the event, reads the fields' names ("|" between them) and the window's summary,
-# then watches the first timer tick, 15 s later, change one field and the summary, and nothing else.
+# seconds before the event, reads the window, the fields' names ("|" between them) and the
+# window's summary, then watches the first timer tick, 15 s later, change one field and the
+# summary, and nothing else.
 a11y_countdown() {
-    local lead=$1 fields=$2 summary=$3 changed=$4 summary_after=$5 field
+    local lead=$1 fields=$2 summary=$3 changed=$4 summary_after=$5 field caption
     e2e_launch "$program" "$(e2e_time_from_event -"$lead")"
     e2e_wait_for_window "$e2e_pid" 30 >/dev/null || e2e_fail "no window appeared"
     a11y_wait_for_tree "$e2e_pid"
+    a11y_expect_line frame "Orvanta $edition_year Countdown" "$summary"
     IFS='|' read -r -a field_names <<<"$fields"
     for field in "${field_names[@]}"; do
         a11y_expect_field "$field"
+    done
+    for caption in "${captions[@]}"; do
+        ! a11y_has_line label "$caption" ||
+            a11y_fail_with_tree "the caption '$caption' is read on its own after its field"
     done
     a11y_expect_summary "$summary"
 
