@@ -42,6 +42,9 @@ a11y_countdown() {
         ! a11y_has_line label "$caption" ||
             a11y_fail_with_tree "the caption '$caption' is read on its own after its field"
     done
+    # The drag view over the whole window shows nothing to read.
+    ! a11y_has_line filler "" ||
+        a11y_fail_with_tree "the window holds an empty object with nothing to read"
     a11y_expect_summary "$summary"
 
     a11y_watch "$e2e_pid" 20
