@@ -143,18 +143,21 @@ class Session:
                                    env=self.env, text=True)
             self.processes.append(bus)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-        self.processes.append(subprocess.Popen(["openbox"], env=self.env,
+        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
         self._wait_for_window_manager()
         return self
 
     def _wait_for_window_manager(self):
+        # Openbox announces itself before it has read its theme and set up its desktops, and a
+        # window mapped in between may stay unmapped; the work area comes among the last.
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                   env=self.env, capture_output=True, text=True)
-            if "window id" in probe.stdout:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_OB_THEME",
+                                    "_NET_WORKAREA"], env=self.env, capture_output=True, text=True)
+            if all(re.search(rf"^{name}\(", probe.stdout, re.M) for name in
+                   ("_NET_SUPPORTING_WM_CHECK", "_OB_THEME", "_NET_WORKAREA")):
                 return
             time.sleep(0.05)
         raise RuntimeError("openbox did not start")
