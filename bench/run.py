@@ -461,8 +461,8 @@ def row(programs, label, values, fmt, with_ratio=True):
             cells.append("-")
             continue
         text = fmt.format(value)
-        relative = ratio(value, values.get(program.baseline)) if program.baseline else ""
-        if with_ratio and relative:
+        relative = ratio(value, values.get(program.baseline)) if with_ratio else ""
+        if relative:
             text += f" ({relative})"
         cells.append(text)
     return (label, cells)
