@@ -49,16 +49,17 @@ QString launcherId() {
                                             : QString();
 }
 
-// The program's own icon, named as its launcher names it, so that the window, the tray and the
-// application menu show the same picture; the copy embedded in the program serves where the icon
-// is not installed (a build tree). Programs built without one fall back to a theme clock.
+// The program's own icon, the same picture its installed launcher shows, carried in the program
+// so that no icon theme is searched before the window is up (theme look-ups were most of the
+// start-up the clock spent beyond a bare Qt program). Programs built without one fall back to a
+// theme clock.
 QIcon clockIcon(const QString& id) {
     if (!id.isEmpty()) {
         QIcon embedded;
         for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
             embedded.addFile(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size));
         }
-        return QIcon::fromTheme(id, embedded);
+        return embedded;
     }
     for (const char* name : {"clock", "appointment-soon", "appointment-soon-symbolic"}) {
         if (QIcon::hasThemeIcon(QLatin1String(name))) {
@@ -82,8 +83,7 @@ QList<QKeySequence> quitShortcuts() {
 
 Session::Session(Interface& interface)
     : window_(interface.impl().window ? interface.impl().root.get() : nullptr),
-      quit_(new QAction(QIcon::fromTheme(QStringLiteral("application-exit")), QObject::tr("Quit"),
-                        this)) {
+      quit_(new QAction(QObject::tr("Quit"), this)) {
     quit_->setObjectName(QStringLiteral("quit"));
     quit_->setShortcuts(quitShortcuts());
     quit_->setMenuRole(QAction::QuitRole);
