@@ -193,7 +193,9 @@ e2e_launch() {
             exit $e2e_skip
         }
         # libfaketime comes before the sanitizer runtime when preloaded: tell ASan that is fine.
-        env LD_PRELOAD="$library" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+        # File times stay real: fontconfig, run as root, would otherwise rewrite the machine's font
+        # cache with shifted times and make every Qt program on it rescan all fonts.
+        env LD_PRELOAD="$library" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
             "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
     else
