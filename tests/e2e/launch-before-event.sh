@@ -6,10 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
 program=$1
-e2e_edition "$program"
-e2e_isolate_environment
-e2e_start_xvfb
-e2e_start_window_manager
+e2e_open_desktop "$program"
 
 lead=194400 # two days and six hours before the event
 e2e_launch "$program" "$(e2e_time_from_event -$lead)"
