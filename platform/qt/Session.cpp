@@ -56,8 +56,13 @@ QString launcherId() {
 QIcon clockIcon(const QString& id) {
     if (!id.isEmpty()) {
         QIcon embedded;
-        for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-            embedded.addFile(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size));
+        // The window manager is handed every size the icon has, decoded at once when the window
+        // is shown: up to 64 pixels serves title bars, task switchers and trays, while the 128 and
+        // 256 pixel pictures cost some 9 million instructions before the window came up.
+        // Docks and menus take the installed launcher's icon from the theme.
+        for (const int size : {16, 24, 32, 48, 64}) {
+            embedded.addFile(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size),
+                             QSize(size, size));
         }
         return embedded;
     }
