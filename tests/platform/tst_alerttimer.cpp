@@ -176,18 +176,21 @@ void AlertTimerTest::noTickWhileANoticeIsOpen() {
 }
 
 void AlertTimerTest::heldTickComesOnceFromTheEventLoop() {
+    // A longer period than the other tests use, and a notice closed half-way between two ticks, so
+    // that a loaded machine cannot make the next regular tick fall due at the moment of closing.
+    constexpr double period = 4 * tickSeconds;
     int ticks = 0;
     bool insideNoticeCaller = false;
     bool tickedInsideNoticeCaller = false;
     Timer::scheduledTimerWithTimeInterval(
-        tickSeconds,
+        period,
         [&] {
             ++ticks;
             tickedInsideNoticeCaller = tickedInsideNoticeCaller || insideNoticeCaller;
         },
         true);
     // Eight periods fall due while the notice is open.
-    NoticeCloser closer(int(8 * tickSeconds * 1000));
+    NoticeCloser closer(int(8.5 * period * 1000));
     insideNoticeCaller = true;
     runNotice("A notice", {"OK"});
     QCOMPARE(ticks, 0);
@@ -197,7 +200,7 @@ void AlertTimerTest::heldTickComesOnceFromTheEventLoop() {
     QCOMPARE(ticks, 1);
     QVERIFY(!tickedInsideNoticeCaller);
     // No catch-up: at most the next regular tick within less than two periods.
-    QTest::qWait(int(1.5 * tickSeconds * 1000));
+    QTest::qWait(int(1.5 * period * 1000));
     QVERIFY2(ticks <= 3, qPrintable(QString("%1 ticks").arg(ticks)));
 }
 
