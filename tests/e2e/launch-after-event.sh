@@ -21,15 +21,7 @@ interval=$(e2e_interval_of "$line")
 e2e_is "$interval <= -86400 && $interval > -86460" || e2e_fail "interval is $interval, expected about -86400"
 
 # The notice as a screen reader sees it: the edition's text and one button, "OK".
-e2e_notice_shown() {
-    local objects
-    objects=$(e2e_accessible_objects)
-    grep -q "^('alert" <<<"$objects" &&
-        grep -qxF "('label',)	(<'$edition_notice'>,)" <<<"$objects" &&
-        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
-        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
-}
-e2e_wait_until 10 e2e_notice_shown || {
+e2e_wait_until 10 e2e_notice_shows "$edition_notice" || {
     e2e_note "accessible objects:"
     e2e_accessible_objects >&2
     e2e_fail "the notice does not show exactly the edition's text and one OK button"

@@ -168,6 +168,17 @@ e2e_accessible_objects() {
     done
 }
 
+# e2e_notice_shows TEXT: a notice is open, as a screen reader sees it: exactly TEXT and one
+# button, "OK".
+e2e_notice_shows() {
+    local objects
+    objects=$(e2e_accessible_objects)
+    grep -q "^('alert" <<<"$objects" &&
+        grep -qxF "('label',)	(<'$1'>,)" <<<"$objects" &&
+        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
+        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
+}
+
 # Prints the shared object that libfaketime installs, or nothing.
 e2e_faketime_library() {
     local library

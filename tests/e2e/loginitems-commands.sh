@@ -81,16 +81,6 @@ notice_window() {
     return 1
 }
 
-# The notice as a screen reader sees it: exactly TEXT and one button, "OK".
-notice_shows() {
-    local objects
-    objects=$(e2e_accessible_objects)
-    grep -q "^('alert" <<<"$objects" &&
-        grep -qxF "('label',)	(<'$1'>,)" <<<"$objects" &&
-        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
-        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
-}
-
 # Opens the menu under test with the right button, over the window's middle or the tray icon.
 open_menu() {
     local x y
@@ -118,7 +108,7 @@ choose_command() {
     xdotool key Return
     e2e_wait_until 10 notice_window >/dev/null || e2e_fail "no notice after choosing item $position"
     notice=$(notice_window)
-    e2e_wait_until 10 notice_shows "$text" || {
+    e2e_wait_until 10 e2e_notice_shows "$text" || {
         e2e_accessible_objects >&2
         e2e_fail "the notice does not read exactly '$text' with one OK button"
     }
