@@ -122,6 +122,7 @@ std::shared_ptr<platform::Window> AppDelegate::window() const {
 
 void AppDelegate::setWindow(std::weak_ptr<platform::Window> window) {
     window_ = std::move(window);
+    described_.reset();
 }
 
 // The owning setters swap with their by-value parameter: the new object is held before the old
@@ -140,6 +141,7 @@ std::shared_ptr<platform::TextField> AppDelegate::days() const {
 
 void AppDelegate::setDays(std::shared_ptr<platform::TextField> days) {
     days_.swap(days);
+    described_.reset();
 }
 
 std::shared_ptr<platform::TextField> AppDelegate::hours() const {
@@ -148,6 +150,7 @@ std::shared_ptr<platform::TextField> AppDelegate::hours() const {
 
 void AppDelegate::setHours(std::shared_ptr<platform::TextField> hours) {
     hours_.swap(hours);
+    described_.reset();
 }
 
 std::shared_ptr<platform::TextField> AppDelegate::minutes() const {
@@ -156,6 +159,7 @@ std::shared_ptr<platform::TextField> AppDelegate::minutes() const {
 
 void AppDelegate::setMinutes(std::shared_ptr<platform::TextField> minutes) {
     minutes_.swap(minutes);
+    described_.reset();
 }
 
 bool AppDelegate::notified() const {
@@ -209,7 +213,11 @@ void AppDelegate::updateLoop() {
     if (profile_.updatesMinutes)
         if (const auto field = minutes())
             field->setStringValue(platform::stringWithFormat("%02d", counts.minutes));
-    describeForAssistiveTools(*this, profile_, interval < 0.0, counts);
+    const Described described{interval < 0.0, counts.days, counts.hours, counts.minutes};
+    if (described_ != described) {
+        describeForAssistiveTools(*this, profile_, described.begun, counts);
+        described_ = described;
+    }
 }
 
 void AppDelegate::eventBegan() {

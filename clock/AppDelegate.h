@@ -4,7 +4,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Object.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class Date;
@@ -56,6 +58,16 @@ private:
     std::shared_ptr<platform::TextField> hours_;
     std::shared_ptr<platform::TextField> minutes_;
     bool notified_ = false;
+    // What screen readers were last told, so that a tick that changes no count (most ticks)
+    // builds and sends no text; a new field or window is told at the next tick.
+    struct Described {
+        bool begun = false;
+        std::int64_t days = 0;
+        std::int32_t hours = 0;
+        std::int32_t minutes = 0;
+        bool operator==(const Described&) const = default;
+    };
+    std::optional<Described> described_;
     // The repeating timer reaches the controller only through this, so a tick that outlives
     // the controller (an interface unloaded in tests) does nothing.
     const std::shared_ptr<AppDelegate* const> tickTarget_ =

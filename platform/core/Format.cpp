@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -30,8 +32,19 @@ namespace {
     return text;
 }
 
+// Appends a number in decimal, with leading zeros up to `width` digits. The log's prefix is
+// written digit by digit because strftime and printf cost more than the tick's own work.
+void appendNumber(std::string& text, long long value, std::ptrdiff_t width = 0) {
+    char digits[24];
+    const std::ptrdiff_t length =
+        std::to_chars(std::begin(digits), std::end(digits), value).ptr - digits;
+    if (length < width)
+        text.append(static_cast<std::size_t>(width - length), '0');
+    text.append(digits, static_cast<std::size_t>(length));
+}
+
 // "YYYY-MM-DD hh:mm:ss.mmm" in the machine's local time, as a person reading the log expects.
-std::string localTimestamp() {
+void appendLocalTimestamp(std::string& text) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto milliseconds =
@@ -39,10 +52,19 @@ std::string localTimestamp() {
         1000;
     std::tm local{};
     localtime_r(&seconds, &local);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return stringWithFormat("%.*s.%03lld", static_cast<int>(length), text,
-                            static_cast<long long>(milliseconds));
+    appendNumber(text, local.tm_year + 1900LL, 4);
+    text += '-';
+    appendNumber(text, local.tm_mon + 1, 2);
+    text += '-';
+    appendNumber(text, local.tm_mday, 2);
+    text += ' ';
+    appendNumber(text, local.tm_hour, 2);
+    text += ':';
+    appendNumber(text, local.tm_min, 2);
+    text += ':';
+    appendNumber(text, local.tm_sec, 2);
+    text += '.';
+    appendNumber(text, milliseconds, 3);
 }
 
 // Whole line in one write(2), so that lines of several threads or processes sharing the
@@ -91,9 +113,16 @@ void log(const char* format, ...) {
     const std::string message = formatArguments(format, arguments);
     va_end(arguments);
 
-    std::string line =
-        stringWithFormat("%s %s[%d:%d] ", localTimestamp().c_str(), program_invocation_short_name,
-                         static_cast<int>(getpid()), static_cast<int>(gettid()));
+    std::string line;
+    line.reserve(64 + message.size());
+    appendLocalTimestamp(line);
+    line += ' ';
+    line += program_invocation_short_name;
+    line += '[';
+    appendNumber(line, getpid());
+    line += ':';
+    appendNumber(line, gettid());
+    line += "] ";
     line += message;
     if (line.back() != '\n')
         line += '\n';

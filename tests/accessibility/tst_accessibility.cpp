@@ -70,6 +70,7 @@ private slots:
     void missingWidgetsAreSkipped();
     void tickNamesWhatItShows_data();
     void tickNamesWhatItShows();
+    void fieldGivenBetweenTicksIsNamed();
     void windowRole_data();
     void windowRole();
     void captionOutOfTheWindowsChildren();
@@ -247,6 +248,34 @@ void AccessibilityTest::tickNamesWhatItShows() {
         QCOMPARE(label->accessibleName(), names[index]);
     }
     QCOMPARE(clock.interface().impl().root->accessibleDescription(), summary);
+}
+
+// Ticks that change no count send nothing again, yet a field or window the controller is given
+// after a tick is named at the next one, even when the counts stay the same.
+void AccessibilityTest::fieldGivenBetweenTicksIsNamed() {
+    const orvanta::EditionProfile& profile = orvanta::edition2016Profile;
+    LoadedClock clock(orvanta::AppDelegate::describe(profile).build());
+    auto* delegate = dynamic_cast<orvanta::AppDelegate*>(clock.interface().delegate());
+    QVERIFY(delegate);
+    delegate->setEventDate(platform::Date::dateWithString(profile.eventDateText));
+    const auto days = delegate->days();
+    const auto window = delegate->window();
+    QVERIFY(days && window);
+    const platform::ScopedNowOverride now(delegate->eventDate()->timeIntervalSince1970() -
+                                          (9 * 86400.0 + 15 * 3600.0));
+
+    delegate->setDays(nullptr);
+    delegate->setWindow({});
+    delegate->updateLoop();
+    QCOMPARE(clock.label("days")->accessibleName(), QString());
+    QCOMPARE(clock.interface().impl().root->accessibleDescription(), QString());
+
+    delegate->setDays(days);
+    delegate->setWindow(window);
+    delegate->updateLoop();
+    QCOMPARE(clock.label("days")->accessibleName(), QStringLiteral("9 days"));
+    QCOMPARE(clock.interface().impl().root->accessibleDescription(),
+             QStringLiteral("9 days 15 hours left until the Orvanta 2016 event"));
 }
 
 void AccessibilityTest::windowRole_data() {
