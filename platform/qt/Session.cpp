@@ -14,10 +14,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <chrono>
 
 namespace platform::qt {
 
@@ -60,9 +65,15 @@ QIcon clockIcon(const QString& id) {
         // is shown: up to 64 pixels serves title bars, task switchers and trays, while the 128 and
         // 256 pixel pictures cost some 9 million instructions before the window came up.
         // Docks and menus take the installed launcher's icon from the theme.
+        // Read as PNG with format detection off: detection would load every image-format
+        // plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG picture.
         for (const int size : {16, 24, 32, 48, 64}) {
-            embedded.addFile(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size),
-                             QSize(size, size));
+            QImageReader reader(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size), "png");
+            reader.setAutoDetectImageFormat(false);
+            QImage picture;
+            if (reader.read(&picture)) {
+                embedded.addPixmap(QPixmap::fromImage(std::move(picture)));
+            }
         }
         return embedded;
     }
@@ -102,9 +113,25 @@ Session::Session(Interface& interface)
     if (!id.isEmpty()) {
         QGuiApplication::setDesktopFileName(id);
     }
-    QApplication::setWindowIcon(clockIcon(id));
     addQuitToWindow();
-    createTrayIcon(interface.impl().commands);
+    // The icons and the tray are not needed to bring the window up, so they wait until it has
+    // been painted (at the latest a second): decoding the pictures and making the tray and its
+    // menu came to a tenth of the start-up.
+    commands_ = interface.impl().commands;
+    if (window_) {
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { finishLaunch(); });
+    } else {
+        finishLaunch();
+    }
+}
+
+void Session::finishLaunch() {
+    if (launchFinished_) {
+        return;
+    }
+    launchFinished_ = true;
+    QApplication::setWindowIcon(clockIcon(launcherId()));
+    createTrayIcon(commands_);
 }
 
 Session::~Session() = default;
@@ -165,6 +192,10 @@ void Session::showWindow() {
 bool Session::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Close && event->isAccepted()) {
         windowClosed();
+    }
+    // Queued, so that the first picture is on screen before the rest of the launch.
+    if (watched == window_ && event->type() == QEvent::Paint && !launchFinished_) {
+        QMetaObject::invokeMethod(this, &Session::finishLaunch, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

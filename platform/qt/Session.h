@@ -26,7 +26,6 @@ public:
     explicit Session(Interface& interface);
     ~Session() override;
 
-    const QSystemTrayIcon& trayIcon() const { return *trayIcon_; }
     QAction& quitAction() const { return *quit_; }
 
 protected:
@@ -34,12 +33,15 @@ protected:
 
 private:
     void addQuitToWindow();
+    void finishLaunch();
     void createTrayIcon(const QList<QAction*>& commands);
     void showWindow();
     void windowClosed();
 
     QPointer<QWidget> window_;
     QAction* quit_;
+    QList<QAction*> commands_;
+    bool launchFinished_ = false;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
 };

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Started before the event, the clock shows one fixed-size window and no notice, logs the time
-# left at launch and again on the timer's first tick 15 s later, and a resize request changes
-# nothing.
+# Started before the event, the clock shows one fixed-size window and no notice, gives it its
+# icon, logs the time left at launch and again on the timer's first tick 15 s later, and a resize
+# request changes nothing.
 # Usage: launch-before-event.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
 program=$1
 e2e_open_desktop "$program"
+
+# The sizes of the pictures the window hands the window manager as its icon.
+icon_sizes() {
+    xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -o 'Icon ([0-9]*' | grep -o '[0-9]*$' |
+        paste -s -d ' '
+}
+has_icon_sizes() { [ "$(icon_sizes "$1")" = "$2" ]; }
 
 lead=194400 # two days and six hours before the event
 e2e_launch "$program" "$(e2e_time_from_event -$lead)"
@@ -18,6 +25,10 @@ read -r min_width min_height max_width max_height <<<"$(e2e_size_hints "$window"
 e2e_note "window $width x $height, hints min $min_width x $min_height max $max_width x $max_height"
 [ "$min_width $min_height" = "$width $height" ] || e2e_fail "minimum size is not the window's size"
 [ "$max_width $max_height" = "$width $height" ] || e2e_fail "maximum size is not the window's size"
+
+# The icon follows once the window is on screen.
+e2e_wait_until 5 has_icon_sizes "$window" "16 24 32 48 64" ||
+    e2e_fail "the window's icon has pictures of sizes '$(icon_sizes "$window")'"
 
 for request in "$((width * 2)) $((height * 2))" "$((width / 2)) $((height / 2))"; do
     xdotool windowsize "$window" $request

@@ -110,8 +110,21 @@ private:
                                             : "other"));
         const QList<QAction*> actions = mainWidget()->actions();
         report("quitShortcut=" + actions.back()->shortcut().toString(QKeySequence::PortableText));
-        report("trayMenu=" + actionTexts(trayMenu()->actions()));
-        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+        // The tray and its menu wait for the window to be painted; one that is never shown, as
+        // here, has them a second after launch.
+        startWatchdog(10000);
+        reportTrayMenuOnceMade();
+    }
+
+    static void reportTrayMenuOnceMade() {
+        QTimer::singleShot(20, [] {
+            if (QMenu* menu = trayMenu()) {
+                report("trayMenu=" + actionTexts(menu->actions()));
+                QCoreApplication::exit(7);
+            } else {
+                reportTrayMenuOnceMade();
+            }
+        });
     }
 
     void pressQuitKey() {
