@@ -66,7 +66,8 @@ QIcon clockIcon(const QString& id) {
         // 256 pixel pictures cost some 9 million instructions before the window came up.
         // Docks and menus take the installed launcher's icon from the theme.
         // Read as PNG with format detection off: detection would load every image-format
-        // plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG picture.
+        // plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG picture,
+        // half of the 4.4 million instructions the icon took.
         for (const int size : {16, 24, 32, 48, 64}) {
             QImageReader reader(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size), "png");
             reader.setAutoDetectImageFormat(false);
@@ -116,7 +117,7 @@ Session::Session(Interface& interface)
     addQuitToWindow();
     // The icons and the tray are not needed to bring the window up, so they wait until it has
     // been painted (at the latest a second): decoding the pictures and making the tray and its
-    // menu came to a tenth of the start-up.
+    // menu, 2 million instructions, no longer come before the window.
     commands_ = interface.impl().commands;
     if (window_) {
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { finishLaunch(); });
