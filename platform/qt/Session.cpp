@@ -55,19 +55,17 @@ QString launcherId() {
 }
 
 // The program's own icon, the same picture its installed launcher shows, carried in the program
-// so that no icon theme is searched before the window is up (theme look-ups were most of the
-// start-up the clock spent beyond a bare Qt program). Programs built without one fall back to a
-// theme clock.
+// so that no icon theme is searched (theme look-ups cost 29 million instructions). Programs built
+// without one fall back to a theme clock.
 QIcon clockIcon(const QString& id) {
     if (!id.isEmpty()) {
         QIcon embedded;
-        // The window manager is handed every size the icon has, decoded at once when the window
-        // is shown: up to 64 pixels serves title bars, task switchers and trays, while the 128 and
-        // 256 pixel pictures cost some 9 million instructions before the window came up.
-        // Docks and menus take the installed launcher's icon from the theme.
-        // Read as PNG with format detection off: detection would load every image-format
-        // plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG picture,
-        // half of the 4.4 million instructions the icon took.
+        // The window manager is handed every size the icon has: up to 64 pixels serves title
+        // bars, task switchers and trays (the 128 and 256 pixel pictures would take 9 million
+        // instructions more to decode); docks and menus take the installed launcher's icon from
+        // the theme. Read as PNG with format detection off: detection would load every
+        // image-format plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG
+        // picture, half of the 4.4 million instructions the icon took.
         for (const int size : {16, 24, 32, 48, 64}) {
             QImageReader reader(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size), "png");
             reader.setAutoDetectImageFormat(false);
@@ -100,7 +98,7 @@ QList<QKeySequence> quitShortcuts() {
 
 Session::Session(Interface& interface)
     : window_(interface.impl().window ? interface.impl().root.get() : nullptr),
-      quit_(new QAction(QObject::tr("Quit"), this)) {
+      quit_(new QAction(QObject::tr("Quit"), this)), launcherId_(launcherId()) {
     quit_->setObjectName(QStringLiteral("quit"));
     quit_->setShortcuts(quitShortcuts());
     quit_->setMenuRole(QAction::QuitRole);
@@ -110,9 +108,8 @@ Session::Session(Interface& interface)
     // The window's close button hides it; what ends the program is decided in windowClosed().
     qApp->setQuitOnLastWindowClosed(false);
     // Docks and Wayland compositors match the windows to the launcher by this id.
-    const QString id = launcherId();
-    if (!id.isEmpty()) {
-        QGuiApplication::setDesktopFileName(id);
+    if (!launcherId_.isEmpty()) {
+        QGuiApplication::setDesktopFileName(launcherId_);
     }
     addQuitToWindow();
     // The icons and the tray are not needed to bring the window up, so they wait until it has
@@ -131,7 +128,7 @@ void Session::finishLaunch() {
         return;
     }
     launchFinished_ = true;
-    QApplication::setWindowIcon(clockIcon(launcherId()));
+    QApplication::setWindowIcon(clockIcon(launcherId_));
     createTrayIcon(commands_);
 }
 

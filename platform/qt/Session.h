@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <memory>
 
@@ -40,6 +41,7 @@ private:
 
     QPointer<QWidget> window_;
     QAction* quit_;
+    const QString launcherId_;
     QList<QAction*> commands_;
     bool launchFinished_ = false;
     std::unique_ptr<QMenu> trayMenu_;
