@@ -63,9 +63,8 @@ window_middle() {
 if [ "$menu" = tray ]; then
     e2e_wait_until 20 tray_icon >/dev/null || e2e_fail "no icon docked in the tray"
     icon=$(tray_icon)
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers alt+F4
-    e2e_wait_until 10 eval '! e2e_window_viewable "$window"' || e2e_fail "the window did not close"
+    e2e_close_window "$window"
+    e2e_window_gone "$window" || e2e_fail "the window did not close"
     e2e_running "$e2e_pid" || e2e_fail "the program ended when its window closed to the tray"
     # The tray menu opens with "Show Clock" above the commands.
     commands_offset=1
