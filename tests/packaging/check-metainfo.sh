@@ -11,6 +11,10 @@ for edition in "${editions[@]}"; do
     [ -f "$metainfo" ] || packaging_fail "no metainfo at $metainfo"
     appstreamcli validate --no-net --explain "$metainfo" >&2 || packaging_fail "$metainfo is not valid"
     grep -q "<id>$id</id>" "$metainfo" || packaging_fail "$metainfo: id is not $id"
+    grep -q '<project_license>MIT</project_license>' "$metainfo" ||
+        packaging_fail "$metainfo does not state the MIT licence"
+    grep -q '<metadata_license>FSFAP</metadata_license>' "$metainfo" ||
+        packaging_fail "$metainfo does not state its own licence, FSFAP"
     launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
     [ -f "$prefix/share/applications/$launchable" ] ||
         packaging_fail "$metainfo: launchable '$launchable' is not installed"
