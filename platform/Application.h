@@ -10,7 +10,8 @@ class Object;
 // Creates the application from the unchanged arguments (toolkit options such as
 // "-platform offscreen" keep working), loads the program's interface file, calls the delegate's
 // applicationDidFinishLaunching once, runs the event loop until Quit and returns the exit status.
-// Without a display it prints one line on standard error and returns 1.
+// Without a display it prints one line on standard error and returns 1. --help and --version
+// print the program's usage or version and licence, read from its bundle, and return 0 at once.
 int applicationMain(int argc, char** argv);
 
 // The running application: the shared object that the delegate activates.

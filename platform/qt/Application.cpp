@@ -1,12 +1,13 @@
 // Qt backend of platform::Application and applicationMain: the QApplication, the program's
-// interface and session, activation and Quit. Leaves command-line options to Qt: the program has
-// none of its own.
+// interface and session, activation and Quit. Leaves command-line options to Qt, but --help and
+// --version, which are answered first.
 
 #include "platform/Application.h"
 
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/CommandLine.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
@@ -144,6 +145,9 @@ void Application::terminate(const Object* /*sender*/) {
 
 int applicationMain(int argc, char** argv) {
     const std::string program = programName(argc, argv);
+    if (const std::optional<int> status = qt::answerInformationOptions(argc, argv, program)) {
+        return *status;
+    }
     // Qt aborts with a core dump where it cannot reach a display.
     qt::DisplayCheck display(argc, argv);
     if (display.problem()) {

@@ -1,0 +1,17 @@
+#pragma once
+
+// The platform's own command-line options, --help and --version, answered before anything needs a
+// display. The texts about the program itself come from its bundle (:/bundle/summary and
+// :/bundle/version, written by its build); the rest is the platform's: Qt's options and the log.
+
+#include <optional>
+#include <string>
+
+namespace platform::qt {
+
+// When the arguments ask for --help or --version (the first of them wins), prints that text on
+// standard output and returns the exit status; otherwise returns nothing and the arguments go to Qt
+// unchanged.
+std::optional<int> answerInformationOptions(int argc, char** argv, const std::string& program);
+
+} // namespace platform::qt

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# --help and --version are answered without any display: the usage, the version and the licence
+# on standard output, status 0, nothing on standard error; a text that cannot be written is an
+# error. Qt's own options still reach Qt: -platform offscreen starts the clock with no display.
+# Usage: command-line.sh PROGRAM VERSION
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/editions.sh"
+program=$1 version=$2
+e2e_edition "$program"
+e2e_isolate_environment
+cd "$e2e_tmp"
+
+# run ARGS...: the program's status, with its output in stdout.log and stderr.log.
+run() {
+    local status=0
+    timeout 30 "$program" "$@" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null || status=$?
+    echo "$status"
+}
+
+for arguments in "--help" "-platform xcb --help" "--help --version"; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    [ "$(run $arguments)" -eq 0 ] || e2e_fail "'$arguments' ended with another status than 0"
+    [ ! -s "$e2e_tmp/stderr.log" ] || e2e_fail "'$arguments' wrote to standard error"
+    help=$(cat "$e2e_tmp/stdout.log")
+    [ "$(head -n1 <<<"$help")" = "Usage: $edition_name [OPTION...]" ] || e2e_fail "'$arguments' gave: $help"
+    for expected in "Orvanta $edition_year event" "--version" "-platform NAME" \
+        "journalctl -t $edition_name"; do
+        grep -qF -- "$expected" <<<"$help" || e2e_fail "the usage does not say '$expected': $help"
+    done
+done
+
+[ "$(run --version -platform xcb)" -eq 0 ] || e2e_fail "--version ended with another status than 0"
+[ ! -s "$e2e_tmp/stderr.log" ] || e2e_fail "--version wrote to standard error"
+[ "$(head -n1 "$e2e_tmp/stdout.log")" = "$edition_name $version" ] ||
+    e2e_fail "--version does not begin with '$edition_name $version': $(cat "$e2e_tmp/stdout.log")"
+grep -qx 'License: MIT <https://opensource.org/licenses/MIT>' "$e2e_tmp/stdout.log" ||
+    e2e_fail "--version does not name the licence: $(cat "$e2e_tmp/stdout.log")"
+
+if [ -w /dev/full ]; then
+    status=0
+    "$program" --version >/dev/full 2>"$e2e_tmp/stderr.log" || status=$?
+    [ "$status" -eq 1 ] || e2e_fail "--version into a full disk ended with $status, expected 1"
+    grep -q 'cannot write' "$e2e_tmp/stderr.log" || e2e_fail "the write error was not told"
+fi
+
+# The arguments reach Qt unchanged: on its offscreen platform the clock runs with no display and
+# logs its first refresh.
+"$program" -platform offscreen >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+e2e_pid=$!
+e2e_pids+=("$e2e_pid")
+e2e_wait_until 20 e2e_has_interval_lines 1 || e2e_fail "-platform offscreen did not start the clock"
+echo "PASS"
