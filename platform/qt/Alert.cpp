@@ -7,9 +7,13 @@
 #include "platform/qt/Backend.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <algorithm>
 #include <optional>
@@ -31,6 +35,22 @@ QString fromUtf8(const std::string& text) {
 // Qt shows a carriage return as a glyph in plain text; a line feed alone breaks the line.
 QString withLineFeeds(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// A message box is as wide as its text and buttons, and the window manager cuts a longer title
+// short ("Orvant… ntdown"). A spacer across the box's grid keeps it as wide as the title in a bold
+// title font, with room for the frame's icon and three buttons, each about a line high, besides.
+void keepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || box.windowTitle().isEmpty()) {
+        return;
+    }
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -63,6 +83,7 @@ int Alert::runModal() {
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
     box.setEscapeButton(buttons.size() > 1 ? buttons[1] : buttons.front());
+    keepTitleWhole(box);
 
     std::optional<qt::RunLoop::ModalScope> modal;
     if (Application* application = Application::shared()) {

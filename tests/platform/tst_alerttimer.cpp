@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -33,7 +35,8 @@ public:
                 timer_.start(10);
                 return;
             }
-            seen_ = Seen{box->text(), box->windowModality(), box->textFormat(), {}, {}};
+            seen_ =
+                Seen{box->text(), box->windowModality(), box->textFormat(), {}, {}, box->width()};
             for (QAbstractButton* button : box->buttons()) {
                 seen_.buttonTitles.append(button->text());
             }
@@ -51,6 +54,7 @@ public:
         Qt::TextFormat format = Qt::AutoText;
         QStringList buttonTitles;
         QString defaultTitle;
+        int width = 0;
     };
     const Seen& seen() const { return seen_; }
 
@@ -79,6 +83,8 @@ private slots:
     void noticeShowsItsTextWithLineBreaks();
     void noticeReturnsTheChosenButton_data();
     void noticeReturnsTheChosenButton();
+    void noticeIsWideEnoughForItsTitle_data();
+    void noticeIsWideEnoughForItsTitle();
     void firstTickComesOneIntervalAfterScheduling();
     void oneShotTimerFiresOnce();
     void noTickWhileANoticeIsOpen();
@@ -125,6 +131,33 @@ void AlertTimerTest::noticeReturnsTheChosenButton() {
     timer.start(10);
     QCOMPARE(runNotice("Which?", {"Add", "Remove", "Cancel"}), pressed);
     QCOMPARE(defaultTitle, QString("Add"));
+}
+
+void AlertTimerTest::noticeIsWideEnoughForItsTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short text, long title") << "Orvanta 2016 Countdown Clock"
+                                            << "Added to the programs that start at login.";
+    QTest::newRow("one word") << "Orvanta 2016 Countdown Clock"
+                              << "OK";
+    // Qt keeps a box within the screen (800 pixels offscreen): a long title that still fits.
+    QTest::newRow("long title") << QString(36, QChar('W')) << "Done";
+}
+
+// The title bar's text is drawn by the window manager; the box makes room for it in a bold
+// font, so at least that much must be there.
+void AlertTimerTest::noticeIsWideEnoughForItsTitle() {
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString previous = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(title);
+    NoticeCloser closer(20);
+    runNotice(text.toUtf8().constData(), {"OK"});
+    QGuiApplication::setApplicationDisplayName(previous);
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    QVERIFY2(closer.seen().width > QFontMetrics(bold).horizontalAdvance(title),
+             qPrintable(QString("%1 pixels wide").arg(closer.seen().width)));
 }
 
 void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
