@@ -8,19 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 # Valgrind for the tick's instructions; the GTK platform theme for the rows under GNOME.
 bench_packages=(valgrind qt6-gtk-platformtheme)
 
-ensure_packages
-missing=()
-for package in "${bench_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-        missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing missing Debian packages: ${missing[*]}" >&2
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "${missing[@]}" </dev/null
-fi
-
+start_log "$project_dir/build/bench.log"
+ensure_packages packages-run.txt packages.txt
+install_missing "${bench_packages[@]}"
 configure_and_build "$project_dir/build" -- orvanta-clock-2016 orvanta-clock-2015 \
     bench-baseline bench-mapwatch bench-yearofticks
 exec python3 "$project_dir/bench/run.py" --build-dir "$project_dir/build" "$@"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the clock and runs every test, the end-to-end ones under a headless X server included.
 # With --sanitize, builds and tests with AddressSanitizer and UndefinedBehaviorSanitizer instead.
+# Installs what building and running need and what the tests need (scripts/packages-run.txt and
+# scripts/packages.txt).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -18,6 +20,7 @@ elif [ $# -gt 0 ]; then
     exit 2
 fi
 
-ensure_packages
+start_log "$build_dir/run-tests.log"
+ensure_packages packages-run.txt packages.txt
 configure_and_build "$build_dir" "${cmake_args[@]}"
 ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)"
