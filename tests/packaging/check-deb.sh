@@ -44,4 +44,10 @@ actual=$(dpkg-deb --fsys-tarfile "$deb" | tar --list | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || packaging_fail "files differ from the install rules:
 $(diff <(echo "$wanted") <(echo "$actual") || true)"
+for edition in "${editions[@]}"; do
+    launcher=$(dpkg-deb --fsys-tarfile "$deb" |
+        tar --extract --to-stdout "./usr/share/applications/$(edition_id "$edition").desktop")
+    grep -qx "Exec=/usr/bin/$(edition_program "$edition")" <<<"$launcher" ||
+        packaging_fail "the $edition launcher does not start /usr/bin/$(edition_program "$edition")"
+done
 echo "package: version $version, ${#expected[@]} files, Depends: $depends"

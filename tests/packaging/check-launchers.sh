@@ -1,6 +1,6 @@
 # Usage: check-launchers.sh PREFIX
-# The installed launchers are valid Desktop Entries that start the installed programs, name an
-# installed icon, and carry the window class that Qt gives the programs' windows, so that docks
+# The installed launchers are valid Desktop Entries that start the installed programs by their full
+# path (so they work before that folder is on PATH), name an installed icon, and carry the window class that Qt gives the programs' windows, so that docks
 # group a running clock with its launcher.
 source "$(dirname "$0")/lib.sh"
 packaging_require desktop-file-validate
@@ -14,11 +14,15 @@ for edition in "${editions[@]}"; do
     report=$(desktop-file-validate "$launcher" 2>&1) || packaging_fail "$launcher: $report"
     [ -z "$report" ] || packaging_fail "$launcher has hints: $report"
 
+    path="$prefix/bin/$program"
+    [ -x "$path" ] || packaging_fail "$id: no program at $path"
+    # A path with characters that Exec reserves is quoted; `gio launch` checks those in
+    # user-install.sh.
     exec_line=$(desktop_entry_value "$launcher" Exec)
-    [ "$exec_line" = "$program" ] || packaging_fail "$id: Exec is '$exec_line', not '$program'"
-    [ -x "$prefix/bin/$program" ] || packaging_fail "$id: no program at $prefix/bin/$program"
-    [ "$(desktop_entry_value "$launcher" TryExec)" = "$program" ] ||
-        packaging_fail "$id: TryExec does not name $program"
+    [ "$exec_line" = "$path" ] || [ "$exec_line" = "\"$path\"" ] || [[ $path == *[\"\`\$\\%]* ]] ||
+        packaging_fail "$id: Exec is '$exec_line', not '$path'"
+    [ "$(desktop_entry_value "$launcher" TryExec)" = "$path" ] || [[ $path == *\\* ]] ||
+        packaging_fail "$id: TryExec does not name $path"
     # Qt names a window's class after the program's file name.
     [ "$(desktop_entry_value "$launcher" StartupWMClass)" = "$program" ] ||
         packaging_fail "$id: StartupWMClass does not match the window class $program"

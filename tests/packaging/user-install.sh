@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Usage: user-install.sh BUILD_DIR
+# An install from source into a home, as a user makes it: the launchers start the installed clock
+# at once, with the install's bin folder not on PATH (as ~/.local/bin is not until the next login),
+# also from a prefix whose path has characters that Exec must quote. The uninstall target then
+# leaves the home as it was: the installed files and the folders the install made are gone, a
+# folder that was there stays. As root, the install leaves the build folder's lists to their owner.
+source "$(dirname "$0")/../e2e/lib.sh"
+build=$1
+e2e_require desktop-file-validate gio
+e2e_isolate_environment
+e2e_start_xvfb
+
+readonly manifest="$build/install_manifest.txt" folders_record="$build/install_folders.txt"
+
+# The pid of the running program at the given path, if any.
+process_running() {
+    local entry
+    for entry in /proc/[0-9]*; do
+        if [ "$(readlink "$entry/exe" 2>/dev/null)" = "$1" ]; then
+            echo "${entry#/proc/}"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# install_as_root_keeps_owners PREFIX: as root, the build's lists of what was installed, owned by
+# someone else as after a build by a user, keep that owner through the install.
+install_into() {
+    local prefix=$1 owner marker
+    if [ "$(id -u)" -eq 0 ]; then
+        owner=$(stat -c %u:%g "$manifest")
+        chown nobody "$manifest" "$folders_record"
+        marker="$e2e_tmp/before-install"
+        touch "$marker"
+    fi
+    cmake --install "$build" --prefix "$prefix" >"$e2e_tmp/install.log" 2>&1 ||
+        e2e_fail "the install failed: $(cat "$e2e_tmp/install.log")"
+    if [ "$(id -u)" -eq 0 ]; then
+        local taken
+        taken=$(find "$build" -newer "$marker" -user root ! -path "$build/Testing/*" -print)
+        chown "$owner" "$manifest" "$folders_record"
+        [ -z "$taken" ] || e2e_fail "the install as root left files of root's in the build folder: $taken"
+    fi
+}
+
+check_prefix() {
+    local prefix=$1 home before edition program launcher path pid window
+    home=$(dirname "$prefix")
+    mkdir -p "$prefix/share"
+    before=$(cd "$home" && find . | sort)
+    install_into "$prefix"
+    for edition in 2016 2015; do
+        program="orvanta-clock-$edition"
+        launcher="$prefix/share/applications/org.orvanta.Clock$edition.desktop"
+        path=$(realpath "$prefix/bin/$program")
+        report=$(desktop-file-validate "$launcher" 2>&1) || e2e_fail "$launcher: $report"
+        PATH=/usr/bin:/bin gio launch "$launcher" >"$e2e_tmp/gio.log" 2>&1 ||
+            e2e_fail "gio launch $launcher failed: $(cat "$e2e_tmp/gio.log")"
+        e2e_wait_until 20 process_running "$path" >/dev/null ||
+            e2e_fail "the launcher did not start $path: $(grep Exec "$launcher")"
+        pid=$(process_running "$path")
+        e2e_pids+=("$pid")
+        window=$(e2e_wait_for_window "$pid" 30) || e2e_fail "$program started from its launcher shows no window"
+        e2e_note "$program from $launcher: pid $pid, window $window"
+        e2e_stop "$pid"
+    done
+    cmake --build "$build" --target uninstall >"$e2e_tmp/uninstall.log" 2>&1 ||
+        e2e_fail "the uninstall target failed: $(cat "$e2e_tmp/uninstall.log")"
+    [ "$(cd "$home" && find . | sort)" = "$before" ] || e2e_fail "uninstalling left the home changed:
+$(diff <(echo "$before") <(cd "$home" && find . | sort) || true)"
+}
+
+check_prefix "$HOME/.local"
+# (Not %, which Exec writes as %%: GLib looks for the program under the path with %% in it.)
+check_prefix "$e2e_tmp/Dan's \"apps\" \$HOME/.local"
+echo "PASS"
