@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The README shows the committed picture of the clock, and that picture is still what
+# scripts/screenshot.sh takes of the program now: a PNG of the same size (a changed window gives
+# another size; the pixels may differ with the machine's fonts).
+# Usage: readme-picture.sh PROGRAM SOURCE_DIR
+source "$(dirname "$0")/lib.sh"
+program=$1 source_dir=$2
+e2e_require scrot file
+picture=docs/clock-2016.png
+grep -qF "]($picture)" "$source_dir/README.md" || e2e_fail "the README does not show $picture"
+[ -f "$source_dir/$picture" ] || e2e_fail "no picture at $picture"
+
+# A skip of the script (a tool missing) is this test's skip.
+status=0
+"$source_dir/scripts/screenshot.sh" "$e2e_tmp/now.png" "$program" >"$e2e_tmp/screenshot.log" 2>&1 || status=$?
+[ "$status" -ne "$e2e_skip" ] || exit "$e2e_skip"
+[ "$status" -eq 0 ] || e2e_fail "scripts/screenshot.sh failed: $(cat "$e2e_tmp/screenshot.log")"
+
+# "WIDTH x HEIGHT" of a PNG.
+png_size() { file --brief "$1" | sed -n 's/^PNG image data, \([0-9]* x [0-9]*\),.*/\1/p'; }
+committed=$(png_size "$source_dir/$picture") now=$(png_size "$e2e_tmp/now.png")
+[ -n "$now" ] || e2e_fail "the new picture is not a PNG"
+[ "$committed" = "$now" ] ||
+    e2e_fail "$picture is $committed, the program now $now: run scripts/screenshot.sh and commit it"
+echo "PASS"
