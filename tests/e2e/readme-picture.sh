@@ -4,6 +4,7 @@
 # another size; the pixels may differ with the machine's fonts).
 # Usage: readme-picture.sh PROGRAM SOURCE_DIR
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../packaging/lib.sh"
 program=$1 source_dir=$2
 e2e_require scrot file
 picture=docs/clock-2016.png
@@ -16,8 +17,6 @@ status=0
 [ "$status" -ne "$e2e_skip" ] || exit "$e2e_skip"
 [ "$status" -eq 0 ] || e2e_fail "scripts/screenshot.sh failed: $(cat "$e2e_tmp/screenshot.log")"
 
-# "WIDTH x HEIGHT" of a PNG.
-png_size() { file --brief "$1" | sed -n 's/^PNG image data, \([0-9]* x [0-9]*\),.*/\1/p'; }
 committed=$(png_size "$source_dir/$picture") now=$(png_size "$e2e_tmp/now.png")
 [ -n "$now" ] || e2e_fail "the new picture is not a PNG"
 [ "$committed" = "$now" ] ||
