@@ -175,7 +175,8 @@ void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
         true);
     QCoreApplication::processEvents();
     QCOMPARE(ticks, 0);
-    QTRY_COMPARE(ticks, 3);
+    // At least: a loaded machine may run two ticks between two looks.
+    QTRY_VERIFY(ticks >= 3);
     QVERIFY(firstTickAfter >= 45);
 }
 
