@@ -8,6 +8,7 @@
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/DisplayCheck.h"
+#include "platform/qt/FirstWindowWatch.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/WindowSystem.h"
@@ -153,6 +154,7 @@ int applicationMain(int argc, char** argv) {
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();
+    const qt::FirstWindowWatch firstWindow(program);
     // Owns the window, its views and the delegate until the event loop has ended.
     const std::unique_ptr<Interface> interface = loadMainInterface();
     if (!interface) {
