@@ -154,7 +154,8 @@ int applicationMain(int argc, char** argv) {
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();
-    const qt::FirstWindowWatch firstWindow(program);
+    // A window manager that starts at the same moment can lose the first window.
+    qt::FirstWindowWatch firstWindow(program);
     // Owns the window, its views and the delegate until the event loop has ended.
     const std::unique_ptr<Interface> interface = loadMainInterface();
     if (!interface) {
