@@ -1,27 +1,15 @@
 #!/usr/bin/env bash
 # First starts as at login: a fresh X server, openbox started at the same moment as the program
-# (a window manager that is starting up can lose a window shown meanwhile), a fresh home and so a
-# fresh font cache, and only PATH, LANG, DISPLAY and HOME in the environment. Each start must map
+# (a window manager that is starting up can lose a window shown meanwhile), a fresh home with no
+# font cache of its own, and only PATH, LANG, DISPLAY and HOME in the environment. Each start must map
 # the event-begun notice or the clock window.
-# Usage: first-start.sh PROGRAM STARTS [fresh-system-font-cache]
-# With fresh-system-font-cache the machine's own font cache (which fontconfig, run as root, writes
-# to) is emptied before each start and put back at the end: only for machines that may be changed.
+# Usage: first-start.sh PROGRAM STARTS [ROOT]
+# With ROOT, a Debian root with the program installed and /proc, /dev and /sys mounted, the program
+# runs chrooted there (as root), and that root's own font cache is emptied before each start too.
 source "$(dirname "$0")/lib.sh"
-program=$1 starts=$2 font_cache_mode=${3:-}
-[ -x "$program" ] || e2e_fail "no program at $program"
+program=$1 starts=$2 root=${3:-}
+[ -x "$root$program" ] || e2e_fail "no program at $root$program"
 e2e_require Xvfb openbox xdotool
-readonly system_font_cache=/var/cache/fontconfig
-
-restore_system_font_cache() {
-    if [ -d "$e2e_tmp/saved-font-cache" ]; then
-        rm -rf "$system_font_cache"
-        mv "$e2e_tmp/saved-font-cache" "$system_font_cache"
-    fi
-}
-if [ "$font_cache_mode" = fresh-system-font-cache ] && [ -d "$system_font_cache" ]; then
-    cp -a "$system_font_cache" "$e2e_tmp/saved-font-cache"
-    trap 'restore_system_font_cache; e2e_cleanup' EXIT
-fi
 
 stop_desktop() {
     local i
@@ -33,17 +21,24 @@ stop_desktop() {
 
 shown_after=()
 for ((start = 1; start <= starts; start++)); do
-    home="$e2e_tmp/home-$start"
-    mkdir -p "$home"
-    [ ! -d "$e2e_tmp/saved-font-cache" ] || find "$system_font_cache" -mindepth 1 -delete
+    if [ -n "$root" ]; then
+        home=/tmp/first-start-home-$start
+        find "$root/var/cache/fontconfig" -mindepth 1 -delete 2>/dev/null || true
+    else
+        home=$e2e_tmp/home-$start
+    fi
+    mkdir -p "$root$home"
     # Written by Xvfb as it starts: the last server's number must not be read for this one's.
-    rm -f "$e2e_tmp/display"
+    : >"$e2e_tmp/display"
     e2e_start_xvfb
     openbox --sm-disable >"$e2e_tmp/openbox.log" 2>&1 &
     e2e_pids+=($!)
     began=$(date +%s%N)
-    env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home" \
-        "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+    # Each command execs the next, so that the one process id is the program's.
+    command=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home"
+        "$program")
+    [ -z "$root" ] || command=(chroot "$root" "${command[@]}")
+    "${command[@]}" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
     e2e_pid=$!
     e2e_pids+=("$e2e_pid")
     e2e_wait_until 20 e2e_has_visible_window "$e2e_pid" ||

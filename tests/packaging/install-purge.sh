@@ -61,11 +61,9 @@ done
 # The installed 2016 clock, before its event so that the only notice is the confirmation.
 program=/usr/bin/$(edition_program 2016)
 launcher=/usr/share/applications/$(edition_id 2016).desktop
-# First starts of the installed clock as at login, each with a fresh home and font cache: root's
-# font cache is the machine's own, emptied for each start and put back after.
-font_cache_mode=
-[ "$(id -u)" -ne 0 ] || font_cache_mode=fresh-system-font-cache
-bash "$(dirname "$0")/../e2e/first-start.sh" "$program" 10 $font_cache_mode ||
+# First starts of the installed clock as at login, on this machine (minimal-root.sh does the same
+# in a minimal Debian root).
+bash "$(dirname "$0")/../e2e/first-start.sh" "$program" 10 ||
     packaging_fail "the installed clock did not show its first window at every first start"
 e2e_isolate_environment
 # The launchers are found where a desktop looks for them: the package's under /usr/share.
