@@ -1,9 +1,10 @@
 // Qt backend: the program's first window reaches the screen, or standard error says why not. A
-// window manager that is starting up can lose the map request of a window shown meanwhile (openbox
-// does, started at the same moment as the program, as at login): the window then stays unmapped,
-// and the program shows nothing and waits for ever. On X11 the window is asked for again every half
-// second until the window manager has it. Leaves later windows alone: by then a window manager
-// that was starting is running.
+// window manager that is still starting can lose the map request of a window shown meanwhile:
+// openbox, started at the same moment as the program as at login, takes the screen's map requests
+// over before it handles any, and drops those that come in between. The window then stays
+// unmapped, and the program shows nothing and waits for ever. On X11 the window is asked for again
+// every half second until the window manager has it. Leaves later windows alone: by then a window
+// manager that was starting is running.
 
 #include "platform/qt/FirstWindowWatch.h"
 
@@ -63,6 +64,9 @@ bool x11WindowArrived(xcb_connection_t* connection, xcb_window_t window) {
         return true;
     }
     const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) {
+        return false; // No window manager has run on this display yet.
+    }
     const XcbReply<xcb_get_property_reply_t> state(
         xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 2), nullptr),
