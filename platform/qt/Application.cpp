@@ -9,6 +9,7 @@
 #include "platform/qt/Backend.h"
 #include "platform/qt/CommandLine.h"
 #include "platform/qt/DisplayCheck.h"
+#include "platform/qt/FirstWindowWatch.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/WindowSystem.h"
@@ -158,6 +159,8 @@ int applicationMain(int argc, char** argv) {
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();
+    // A window manager that starts at the same moment can lose the first window.
+    qt::FirstWindowWatch firstWindow(program);
     // Owns the window, its views and the delegate until the event loop has ended.
     const std::unique_ptr<Interface> interface = loadMainInterface();
     if (!interface) {

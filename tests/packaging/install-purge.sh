@@ -1,9 +1,10 @@
 # Usage: install-purge.sh DEB
-# Installs the package with apt-get as a user would, starts the installed 2016 clock under a
-# fresh Xvfb server, runs its run-at-startup command from the window's menu and checks that the
-# autostart entry names the installed program and shows the launcher's name and icon, then
-# purges the package and checks that every file it installed is gone while the user's own entry
-# stays. It changes the machine, so it runs only with ORVANTA_PACKAGE_TEST=1.
+# Installs the package with apt-get as a user would, starts the installed 2016 clock ten times
+# as at login (tests/e2e/first-start.sh), then once more under a fresh Xvfb server, runs its
+# run-at-startup command from the window's menu and checks that the autostart entry names the
+# installed program and shows the launcher's name and icon, then purges the package and checks
+# that every file it installed is gone while the user's own entry stays. It changes the machine,
+# so it runs only with ORVANTA_PACKAGE_TEST=1.
 source "$(dirname "$0")/lib.sh"
 
 if [ "${ORVANTA_PACKAGE_TEST:-}" != 1 ]; then
@@ -60,6 +61,10 @@ done
 # The installed 2016 clock, before its event so that the only notice is the confirmation.
 program=/usr/bin/$(edition_program 2016)
 launcher=/usr/share/applications/$(edition_id 2016).desktop
+# First starts of the installed clock as at login, on this machine (minimal-root.sh does the same
+# in a minimal Debian root).
+bash "$(dirname "$0")/../e2e/first-start.sh" "$program" 10 ||
+    packaging_fail "the installed clock did not show its first window at every first start"
 e2e_isolate_environment
 # The launchers are found where a desktop looks for them: the package's under /usr/share.
 export XDG_DATA_HOME="$HOME/.local/share" XDG_DATA_DIRS=/usr/local/share:/usr/share

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# First starts as at login: a fresh X server, openbox started at the same moment as the program
+# (a window manager that is starting up can lose a window shown meanwhile), a fresh home with no
+# font cache of its own, and only PATH, LANG, DISPLAY and HOME in the environment. Each start must map
+# the event-begun notice or the clock window.
+# Usage: first-start.sh PROGRAM STARTS [ROOT]
+# With ROOT, a Debian root with the program installed and /proc, /dev and /sys mounted, the program
+# runs chrooted there (as root), and that root's own font cache is emptied before each start too.
+source "$(dirname "$0")/lib.sh"
+program=$1 starts=$2 root=${3:-}
+[ -x "$root$program" ] || e2e_fail "no program at $root$program"
+e2e_require Xvfb openbox xdotool
+
+stop_desktop() {
+    local i
+    for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
+        e2e_stop "${e2e_pids[i]}"
+    done
+    e2e_pids=()
+}
+
+shown_after=()
+for ((start = 1; start <= starts; start++)); do
+    if [ -n "$root" ]; then
+        home=/tmp/first-start-home-$start
+        find "$root/var/cache/fontconfig" -mindepth 1 -delete 2>/dev/null || true
+    else
+        home=$e2e_tmp/home-$start
+    fi
+    mkdir -p "$root$home"
+    # Written by Xvfb as it starts: the last server's number must not be read for this one's.
+    : >"$e2e_tmp/display"
+    e2e_start_xvfb
+    openbox --sm-disable >"$e2e_tmp/openbox.log" 2>&1 &
+    e2e_pids+=($!)
+    began=$(date +%s%N)
+    # Each command execs the next, so that the one process id is the program's.
+    command=(env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="$home"
+        "$program")
+    [ -z "$root" ] || command=(chroot "$root" "${command[@]}")
+    "${command[@]}" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+    e2e_pid=$!
+    e2e_pids+=("$e2e_pid")
+    e2e_wait_until 20 e2e_has_visible_window "$e2e_pid" ||
+        e2e_fail "start $start of $starts: neither the notice nor the window was mapped within 20 s"
+    shown_after+=($((($(date +%s%N) - began) / 1000000)))
+    ! grep -q 'cannot show' "$e2e_tmp/stderr.log" ||
+        e2e_fail "start $start of $starts: the program said it cannot show its window"
+    stop_desktop
+done
+e2e_note "milliseconds from start to the first mapped window: ${shown_after[*]}"
+echo "PASS"
