@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 
+#include "platform/Bundle.h"
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
@@ -143,6 +144,9 @@ void Application::terminate(const Object* /*sender*/) {
 }
 
 int applicationMain(int argc, char** argv) {
+    // The program's path is found now, while its file is the one running: an upgrade that
+    // replaces the file later leaves the running copy without a path to ask for.
+    Bundle::mainBundle();
     const std::string program = programName(argc, argv);
     // Qt aborts with a core dump where it cannot reach a display.
     qt::DisplayCheck display(argc, argv);
