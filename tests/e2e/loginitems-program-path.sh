@@ -8,11 +8,8 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
 program=$1
-e2e_edition "$program"
-e2e_isolate_environment
+e2e_open_desktop "$program"
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
-e2e_start_xvfb
-e2e_start_window_manager
 e2e_start_session_bus
 
 # "é" precomposed for this copy, "e" and a combining accent for its twin: two folders on Linux.
