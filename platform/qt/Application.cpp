@@ -144,8 +144,8 @@ void Application::terminate(const Object* /*sender*/) {
 }
 
 int applicationMain(int argc, char** argv) {
-    // The program's path is found now, while its file is the one running: an upgrade that
-    // replaces the file later leaves the running copy without a path to ask for.
+    // The program's path is fixed now, while the running file is still in its place: an upgrade
+    // may replace or move it while the clock runs.
     Bundle::mainBundle();
     const std::string program = programName(argc, argv);
     // Qt aborts with a core dump where it cannot reach a display.

@@ -1,7 +1,8 @@
 # Choosing one of the clock's login-item commands from a menu, as a user does, and reading the
 # notice it raises: sourced after lib.sh once the program runs. Reads e2e_pid and window (the
-# clock's window); MENU is "window", its context menu (the default), or "tray", the tray icon's
-# menu, which then needs icon (the icon's window) and opens with "Show Clock" above the commands.
+# clock's window), and menu: "window", the window's context menu (the default), or "tray", the
+# tray icon's menu, which then needs icon (the icon's window) and opens with "Show Clock" above
+# the commands.
 
 menu=${menu:-window}
 commands_offset=$([ "$menu" = tray ] && echo 1 || echo 0)
