@@ -3,7 +3,6 @@
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
-#include "platform/String.h"
 #include "platform/Url.h"
 
 #include <optional>
@@ -45,6 +44,7 @@ void AppDelegate::addAppAsLoginItem() {
 
 void AppDelegate::deleteAppFromLoginItem() {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
+    const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
     std::optional<platform::SharedFileList> list =
         platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems);
     if (!list)
@@ -58,7 +58,9 @@ void AppDelegate::deleteAppFromLoginItem() {
         std::optional<platform::ResolvedLocation> location;
         if (item.resolve(location) != platform::SharedFileListItem::resolved)
             continue;
-        if (platform::compare(location->url().path(), bundlePath) == 0)
+        // One file, not one text: the twin of a name in another Unicode form is another
+        // program's file on Linux.
+        if (platform::isSameFile(location->url(), bundleLocation))
             list->removeItem(item);
     }
 }

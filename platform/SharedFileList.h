@@ -37,13 +37,14 @@ public:
     static constexpr int resolved = 0;
     static constexpr int unreadable = 1;     // not a readable, well-formed entry of ours to read
     static constexpr int noProgram = 2;      // the entry names no program that can be found
-    static constexpr int programMissing = 3; // the program it names does not exist now
+    static constexpr int programMissing = 3; // a bare name not on $PATH now, or a relative path
 
     ~SharedFileListItem();
     SharedFileListItem(SharedFileListItem&&) noexcept;
     SharedFileListItem& operator=(SharedFileListItem&&) noexcept;
 
-    // The item's current location; filled only when the result is `resolved`.
+    // The item's current location, or the place it names if its program is gone from there;
+    // filled only when the result is `resolved`.
     int resolve(std::optional<ResolvedLocation>& location) const;
 
     struct Impl;

@@ -16,4 +16,9 @@ private:
     std::string path_;
 };
 
+// Whether two absolute locations name one file: the same device and inode where both exist, the
+// same canonical path, byte for byte, where neither does. Two spellings of a name (Unicode normal
+// form, letter case) are one file only where the file system makes them one.
+bool isSameFile(const Url& left, const Url& right);
+
 } // namespace platform

@@ -2,10 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 namespace {
+
+// What the kernel appends to the link of a file that was unlinked while it runs.
+constexpr std::string_view deletedSuffix = " (deleted)";
 
 std::string canonicalPath(const std::filesystem::path& path) {
     std::error_code error;
@@ -13,28 +18,55 @@ std::string canonicalPath(const std::filesystem::path& path) {
     return error ? std::string() : resolved.string();
 }
 
-// An AppImage runs from a temporary mount that vanishes when it exits; the image file that
-// the runtime names is what stays installed. Only an absolute path to an existing regular file
-// is taken, so a stray or relative value cannot redirect the program's path.
-bool namesAppImage(const char* appImage) {
-    if (appImage == nullptr)
-        return false;
-    const std::filesystem::path path(appImage);
+// The running program's path. Once an upgrade has replaced the file (or it was removed), the link
+// names the old file as "PATH (deleted)": PATH is where the program is installed, and holds the
+// upgraded one if there is one.
+std::string executablePath(const std::string& executableLink) {
+    if (std::string path = canonicalPath(executableLink); !path.empty())
+        return path;
     std::error_code error;
-    return path.is_absolute() && std::filesystem::is_regular_file(path, error);
+    std::string target = std::filesystem::read_symlink(executableLink, error).string();
+    if (error || !target.starts_with('/') || !target.ends_with(deletedSuffix))
+        return std::string();
+    target.resize(target.size() - deletedSuffix.size());
+    const std::filesystem::path place = std::filesystem::weakly_canonical(target, error);
+    return error ? std::string() : place.string();
+}
+
+bool isInside(const std::string& path, const std::string& directory) {
+    return !directory.empty() && path.size() > directory.size() && path.starts_with(directory) &&
+           (directory.ends_with('/') || path[directory.size()] == '/');
+}
+
+// The image file of the AppImage that started this process, if it did. An AppImage's runtime
+// sets $APPDIR to its mount and $APPIMAGE to the image; programs started from an AppImage (a
+// terminal, a launcher) pass both on to everything they start, so the two count only when this
+// program's own executable lies inside that mount.
+std::string appImagePath(const std::string& executable, const char* appImage, const char* appDir) {
+    if (appImage == nullptr || appDir == nullptr || appImage[0] != '/' || appDir[0] != '/')
+        return std::string();
+    if (!isInside(executable, canonicalPath(appDir)))
+        return std::string();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(appImage, error) || ::access(appImage, X_OK) != 0)
+        return std::string();
+    return canonicalPath(appImage);
 }
 
 } // namespace
 
-std::string Bundle::locateProgram(const char* appImage) {
-    if (namesAppImage(appImage))
-        if (std::string image = canonicalPath(appImage); !image.empty())
-            return image;
-    return canonicalPath("/proc/self/exe");
+std::string Bundle::locateProgram(const std::string& executableLink, const char* appImage,
+                                  const char* appDir) {
+    const std::string executable = executablePath(executableLink);
+    if (executable.empty())
+        return executable;
+    std::string image = appImagePath(executable, appImage, appDir);
+    return image.empty() ? executable : image;
 }
 
 const Bundle& Bundle::mainBundle() {
-    static const Bundle bundle(locateProgram(std::getenv("APPIMAGE")));
+    static const Bundle bundle(
+        locateProgram("/proc/self/exe", std::getenv("APPIMAGE"), std::getenv("APPDIR")));
     return bundle;
 }
 

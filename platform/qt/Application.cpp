@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 
+#include "platform/Bundle.h"
 #include "platform/Interface.h"
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
@@ -146,6 +147,9 @@ void Application::terminate(const Object* /*sender*/) {
 }
 
 int applicationMain(int argc, char** argv) {
+    // The program's path is fixed now, while the running file is still in its place: an upgrade
+    // may replace or move it while the clock runs.
+    Bundle::mainBundle();
     const std::string program = programName(argc, argv);
     if (const std::optional<int> status = qt::answerInformationOptions(argc, argv, program)) {
         return *status;

@@ -273,6 +273,13 @@ bool nameTaken(const std::vector<UniqueFd>& directories, const std::string& name
     return false;
 }
 
+// The same file, not the same text: a name in another Unicode form is another program on Linux.
+bool startsProgram(const ItemImpl& item, const Url& program) {
+    const std::optional<std::string> path =
+        item.program ? locateProgram(*item.program) : std::nullopt;
+    return path && isSameFile(Url::fileURLWithPath(*path), program);
+}
+
 std::string stemOf(const std::string& fileName) {
     return fileName.substr(0, fileName.size() - entrySuffix.size());
 }
@@ -300,7 +307,9 @@ int SharedFileListItem::resolve(std::optional<ResolvedLocation>& location) const
         return impl_->readStatus;
     if (!impl_->program)
         return noProgram;
-    std::optional<std::string> path = xdg::locateProgram(*impl_->program);
+    // Where the entry's program is, or was if it is gone: the entry of a program removed while it
+    // runs is still found by it.
+    std::optional<std::string> path = xdg::programPlace(*impl_->program);
     if (!path)
         return programMissing;
     location.emplace(std::make_unique<ResolvedLocation::Impl>(
@@ -348,9 +357,12 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
         return std::nullopt;
     // One item per location: an enabled entry that already starts the program stays where it
     // is. A system one counts too, or the program would be started twice at login.
-    const std::string target = xdg::canonicalPath(location.path()).value_or(location.path());
+    // A program that is not there (uninstalled while it runs) is never entered.
+    const std::optional<std::string> target = xdg::canonicalPath(location.path());
+    if (!target)
+        return std::nullopt;
     for (std::unique_ptr<xdg::ItemImpl>& item : *items)
-        if (item->program && xdg::locateProgram(*item->program) == target)
+        if (xdg::startsProgram(*item, location))
             return SharedFileListItem(std::move(item));
 
     // A name already used in any autostart directory belongs to someone else (an enabled entry
@@ -361,7 +373,7 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
     const std::string stem = xdg::entryStem(location.path());
     // Named and decorated as the program's launcher in the application menu, if it has one.
     const std::optional<std::string> content =
-        xdg::formatEntryForProgram(location.path(), xdg::findLauncherLabel(target));
+        xdg::formatEntryForProgram(location.path(), xdg::findLauncherLabel(*target));
     if (!content)
         return std::nullopt;
     for (int attempt = 1; attempt <= xdg::nameAttempts; ++attempt) {

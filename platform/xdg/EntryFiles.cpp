@@ -68,4 +68,14 @@ std::optional<std::string> locateProgram(const std::string& program) {
     return std::nullopt;
 }
 
+std::optional<std::string> programPlace(const std::string& program) {
+    if (!program.starts_with('/'))
+        return locateProgram(program);
+    std::error_code error;
+    std::filesystem::path place = std::filesystem::weakly_canonical(program, error);
+    if (error)
+        return std::nullopt;
+    return place.string();
+}
+
 } // namespace platform::xdg

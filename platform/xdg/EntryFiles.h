@@ -23,4 +23,9 @@ std::optional<std::string> canonicalPath(const std::string& path);
 // names one).
 std::optional<std::string> locateProgram(const std::string& program);
 
+// Where a launcher's program is or was: as locateProgram, but an absolute path whose file is gone
+// (uninstalled, or caught mid-upgrade) is still the program's place, with the links of what is
+// left of it resolved.
+std::optional<std::string> programPlace(const std::string& program);
+
 } // namespace platform::xdg

@@ -38,8 +38,6 @@ e2e_launch "$program" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock window did not appear"
 [ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock"
 
-window_count_is() { [ "$(e2e_visible_windows "$e2e_pid" | wc -l)" -eq "$1" ]; }
-
 # The program's window that the tray has embedded (XEmbed): the icon.
 tray_icon() {
     local tray_window id
@@ -52,69 +50,14 @@ tray_icon() {
     return 1
 }
 
-# Prints "X Y" of the middle of a window, in screen coordinates.
-window_middle() {
-    xwininfo -id "$1" | awk '
-        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
-        END { print x + int(w / 2), y + int(h / 2) }'
-}
-
 if [ "$menu" = tray ]; then
     e2e_wait_until 20 tray_icon >/dev/null || e2e_fail "no icon docked in the tray"
     icon=$(tray_icon)
     e2e_close_window "$window"
     e2e_window_gone "$window" || e2e_fail "the window did not close"
     e2e_running "$e2e_pid" || e2e_fail "the program ended when its window closed to the tray"
-    # The tray menu opens with "Show Clock" above the commands.
-    commands_offset=1
-else
-    commands_offset=0
 fi
-
-notice_window() {
-    local candidate
-    for candidate in $(e2e_visible_windows "$e2e_pid"); do
-        [ "$(e2e_window_kind "$candidate")" = dialog ] && echo "$candidate" && return 0
-    done
-    return 1
-}
-
-# Opens the menu under test with the right button, over the window's middle or the tray icon.
-open_menu() {
-    local x y
-    if [ "$menu" = tray ]; then
-        read -r x y <<<"$(window_middle "$icon")"
-    else
-        xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-        read -r x y <<<"$(window_middle "$window")"
-    fi
-    xdotool mousemove "$x" "$y"
-    xdotool mousedown 3
-    e2e_wait_until 5 window_count_is $((shown_windows + 1)) || e2e_fail "the right button opened no $menu menu"
-    xdotool mouseup 3
-}
-
-# choose_command POSITION NOTICE: opens the menu, picks the POSITION-th command with the arrow
-# keys, checks the notice and dismisses it with Return.
-choose_command() {
-    local position=$1 text=$2 notice step shown_windows
-    shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
-    open_menu
-    for ((step = 0; step < commands_offset + position; step++)); do
-        xdotool key Down
-    done
-    xdotool key Return
-    e2e_wait_until 10 notice_window >/dev/null || e2e_fail "no notice after choosing item $position"
-    notice=$(notice_window)
-    e2e_wait_until 10 e2e_notice_shows "$text" || {
-        e2e_accessible_objects >&2
-        e2e_fail "the notice does not read exactly '$text' with one OK button"
-    }
-    xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers Return
-    e2e_wait_until 10 window_count_is "$shown_windows" || e2e_fail "Return did not dismiss the notice"
-}
+source "$(dirname "$0")/menus.sh"
 
 other_untouched() {
     cmp -s "$other" "$e2e_tmp/other.original" || e2e_fail "the other program's entry was changed"

@@ -64,11 +64,15 @@ private slots:
     void listsEffectiveEntriesInOrder();
     void brokenFilesAreItemsThatFailToResolve_data();
     void brokenFilesAreItemsThatFailToResolve();
+    void itemResolvesToItsProgramsPlace_data();
+    void itemResolvesToItsProgramsPlace();
     void insertWritesOneEntryAndReusesIt();
     void insertIsLast();
     void insertKeepsOtherFilesOfTheName_data();
     void insertKeepsOtherFilesOfTheName();
     void insertFindsSystemEntryOfTheProgram();
+    void insertCountsOnlyTheSameFileAsListed_data();
+    void insertCountsOnlyTheSameFileAsListed();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
     void insertIntoReadOnlyDirectoryWritesNothing();
@@ -147,9 +151,6 @@ void AutostartListTest::brokenFilesAreItemsThatFailToResolve_data() {
     QTest::newRow("Exec against the quoting rules")
         << "file" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec='/bin/sh'\n")
         << int(SharedFileListItem::noProgram);
-    QTest::newRow("program gone")
-        << "file" << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=/nonexistent/x\n")
-        << int(SharedFileListItem::programMissing);
     QTest::newRow("program not on PATH")
         << "file"
         << QByteArray("[Desktop Entry]\nType=Application\nName=x\nExec=no-such-program-here\n")
@@ -182,6 +183,35 @@ void AutostartListTest::brokenFilesAreItemsThatFailToResolve() {
     const Listed expected{{status, QString()}, {0, program}};
     QCOMPARE(AutostartFixture::listedItems(), expected);
     QVERIFY(QFileInfo(broken).isSymLink() || QFileInfo::exists(broken));
+}
+
+void AutostartListTest::itemResolvesToItsProgramsPlace_data() {
+    // The entry's program, "@ROOT@" standing for the fixture's root, and where it resolves to.
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("program there, through a link") << "@ROOT@/linked/clock"
+                                                   << "@ROOT@/bin/clock";
+    QTest::newRow("program gone: the place it names") << "/nonexistent/x"
+                                                      << "/nonexistent/x";
+    QTest::newRow("program gone from a folder reached through a link") << "@ROOT@/linked/gone"
+                                                                       << "@ROOT@/bin/gone";
+    QTest::newRow("program gone, path with dot-dot") << "@ROOT@/bin/../bin/gone"
+                                                     << "@ROOT@/bin/gone";
+}
+
+// The entry of a program removed while it runs still names that program's place, so that the
+// program can find it.
+void AutostartListTest::itemResolvesToItsProgramsPlace() {
+    QFETCH(QString, program);
+    QFETCH(QString, place);
+    AutostartFixture fixture;
+    fixture.makeProgram("bin/clock");
+    QVERIFY(QFile::link(fixture.root() + "/bin", fixture.root() + "/linked"));
+    AutostartFixture::writeFile(
+        fixture.userDirectory(), "clock.desktop",
+        AutostartFixture::entryFor(program.replace("@ROOT@", fixture.root())));
+    const Listed expected{{0, place.replace("@ROOT@", fixture.root())}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
 }
 
 void AutostartListTest::insertWritesOneEntryAndReusesIt() {
@@ -265,12 +295,51 @@ void AutostartListTest::insertFindsSystemEntryOfTheProgram() {
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
+void AutostartListTest::insertCountsOnlyTheSameFileAsListed_data() {
+    // How the listed entry names the program, and whether that is the program.
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("the same path") << "same" << true;
+    QTest::newRow("a symbolic link to it") << "symlink" << true;
+    QTest::newRow("a hard link to it") << "hardlink" << true;
+    QTest::newRow("its twin in the other Unicode normal form") << "twin" << false;
+}
+
+// On Linux the two normal forms of a name are two files: the twin's entry starts another program.
+void AutostartListTest::insertCountsOnlyTheSameFileAsListed() {
+    QFETCH(QString, named);
+    QFETCH(bool, listed);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("Cl\u00e9/orvanta-clock-2016");
+    const QString twin = fixture.makeProgram("Cle\u0301/orvanta-clock-2016");
+    QString entryProgram = named == "twin" ? twin : program;
+    if (named == "symlink" || named == "hardlink") {
+        entryProgram = fixture.root() + "/other-name";
+        const QByteArray from = QFile::encodeName(program);
+        const QByteArray to = QFile::encodeName(entryProgram);
+        QCOMPARE(named == "symlink" ? ::symlink(from.constData(), to.constData())
+                                    : ::link(from.constData(), to.constData()),
+                 0);
+    }
+    const QByteArray entry = AutostartFixture::entryFor(entryProgram);
+    AutostartFixture::writeFile(fixture.userDirectory(), "listed.desktop", entry);
+
+    QVERIFY(openList().insertItemLast(location(program)));
+    QStringList expected{"listed.desktop"};
+    if (!listed)
+        expected.append("orvanta-clock-2016.desktop");
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()), expected);
+    QCOMPARE(AutostartFixture::contents(fixture.userDirectory() + "/listed.desktop"), entry);
+}
+
 void AutostartListTest::insertRefusesUnwritablePath_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff");
     QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b");
     QTest::newRow("relative") << QByteArray("bin/clock");
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no program there, as one uninstalled while it runs")
+        << QByteArray("/nonexistent/orvanta-clock-2016");
 }
 
 void AutostartListTest::insertRefusesUnwritablePath() {

@@ -1,7 +1,7 @@
 // The controller's run-at-startup commands against a temporary autostart list: the cases of
 // matching items to the program's path, the notices, and that every list handle is given back.
-// The program's path is fixed for the whole run through $APPIMAGE, which the platform takes as
-// the installed program's location.
+// The program's path is fixed for the whole run through $APPIMAGE and $APPDIR, set as an
+// AppImage's runtime sets them for the program inside its mount: this test program lies in $APPDIR.
 #include "AutostartFixture.h"
 
 #include "clock/AppDelegate.h"
@@ -15,6 +15,9 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <cstdio>
+#include <unistd.h>
 
 using orvanta::AppDelegate;
 using platform::SharedFileList;
@@ -61,12 +64,15 @@ private slots:
     void removalMatchesResolvedPaths();
     void addingTwiceKeepsOneItemAndOneRemovalClearsIt();
     void addingAfterMoveAddsTheNewPlace();
+    void programFileReplacedOrRemoved_data();
+    void programFileReplacedOrRemoved();
     void commandsConfirmWhateverHappened_data();
     void commandsConfirmWhateverHappened();
     void interfaceReachesTheCommandsByName();
 
 private:
     QString place(const QString& key) const;
+    void installBundle() const;
 
     QTemporaryDir programs_;
     QString bundlePath_;
@@ -81,8 +87,20 @@ void LoginItemCommandsTest::initTestCase() {
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     bundlePath_ = place("bundle");
+    installBundle();
     qputenv("APPIMAGE", QFile::encodeName(bundlePath_));
+    qputenv("APPDIR", QFile::encodeName(QCoreApplication::applicationDirPath()));
     QCOMPARE(QString::fromStdString(platform::Bundle::mainBundle().bundlePath()), bundlePath_);
+}
+
+// A new file at the program's place, as an install or an upgrade leaves it.
+void LoginItemCommandsTest::installBundle() const {
+    const QString fresh = bundlePath_ + ".new";
+    QFile file(fresh);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(file.permissions() | QFileDevice::ExeOwner) ||
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(bundlePath_)) != 0)
+        qFatal("cannot install %s", qPrintable(bundlePath_));
 }
 
 // The program's current place and the other places the cases name.
@@ -92,6 +110,7 @@ QString LoginItemCommandsTest::place(const QString& key) const {
                               : key == "decomposed" ? "Orvanta Cle\u0301"
                               : key == "case"       ? "orvanta Clé"
                               : key == "copy"       ? "copy"
+                              : key == "hard link"  ? "hard link"
                                                     : "old";
     return root + '/' + directory + "/orvanta-clock-2016";
 }
@@ -108,7 +127,11 @@ void LoginItemCommandsTest::removalMatchesResolvedPaths_data() {
     QTest::newRow("unresolvable item before a matching one")
         << QStringList{"a=broken", "b=bundle"} << QStringList{"a.desktop"};
     QTest::newRow("letter case differs: kept") << QStringList{"a=case"} << QStringList{"a.desktop"};
-    QTest::newRow("decomposed accent: removed") << QStringList{"a=decomposed"} << QStringList{};
+    // Two files on Linux, two programs: the twin's entry is not the program's.
+    QTest::newRow("twin in the other Unicode normal form: kept")
+        << QStringList{"a=decomposed", "b=bundle"} << QStringList{"a.desktop"};
+    QTest::newRow("another name of the program's file: removed")
+        << QStringList{"a=hard link"} << QStringList{};
     QTest::newRow("moved: old place kept, new place removed")
         << QStringList{"a=old", "b=bundle"} << QStringList{"a.desktop"};
 }
@@ -117,6 +140,10 @@ void LoginItemCommandsTest::removalMatchesResolvedPaths() {
     QFETCH(QStringList, entries);
     QFETCH(QStringList, remaining);
     AutostartFixture fixture;
+    const QByteArray hardLink = QFile::encodeName(place("hard link"));
+    QDir().mkpath(QFileInfo(place("hard link")).path());
+    ::unlink(hardLink.constData());
+    QCOMPARE(::link(QFile::encodeName(bundlePath_).constData(), hardLink.constData()), 0);
     qint64 modified = 100;
     for (const QString& entry : entries) {
         const QString name = entry.section('=', 0, 0) + ".desktop";
@@ -157,9 +184,44 @@ void LoginItemCommandsTest::addingAfterMoveAddsTheNewPlace() {
                                 AutostartFixture::entryFor(place("old")), 100);
     AppDelegate controller(profile);
     controller.addAppAsLoginItem();
-    const QList<std::pair<int, QString>> expected{
-        {platform::SharedFileListItem::programMissing, QString()}, {0, bundlePath_}};
+    const QList<std::pair<int, QString>> expected{{0, place("old")}, {0, bundlePath_}};
     QCOMPARE(AutostartFixture::listedItems(), expected);
+}
+
+void LoginItemCommandsTest::programFileReplacedOrRemoved_data() {
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("replaced by an upgrade") << true;
+    QTest::newRow("removed, as by an uninstall") << false;
+}
+
+// The path found at launch is kept: after an upgrade it names the new program, and once the file
+// is gone it still finds the entries for it, and only those.
+void LoginItemCommandsTest::programFileReplacedOrRemoved() {
+    QFETCH(bool, upgraded);
+    AutostartFixture fixture;
+    const QString user = fixture.userDirectory();
+    AutostartFixture::writeFile(user, "ours.desktop", AutostartFixture::entryFor(bundlePath_), 100);
+    const QByteArray twin = AutostartFixture::entryFor(place("decomposed"));
+    const QByteArray copy = AutostartFixture::entryFor(place("copy"));
+    AutostartFixture::writeFile(user, "twin.desktop", twin, 200);
+    AutostartFixture::writeFile(user, "copy.desktop", copy, 300);
+    if (upgraded)
+        installBundle();
+    else
+        QVERIFY(QFile::remove(bundlePath_));
+
+    AppDelegate controller(profile);
+    controller.deleteAppFromLoginItem();
+    QCOMPARE(AutostartFixture::fileNames(user), (QStringList{"copy.desktop", "twin.desktop"}));
+    controller.addAppAsLoginItem();
+    const bool added = QFileInfo::exists(user + "/orvanta-clock-2016.desktop");
+    if (!upgraded)
+        installBundle();
+    // Nothing enters a program that is not there.
+    QCOMPARE(added, upgraded);
+    QCOMPARE(AutostartFixture::contents(user + "/twin.desktop"), twin);
+    QCOMPARE(AutostartFixture::contents(user + "/copy.desktop"), copy);
+    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
 }
 
 void LoginItemCommandsTest::commandsConfirmWhateverHappened_data() {

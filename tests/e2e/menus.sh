@@ -1,0 +1,62 @@
+# Choosing one of the clock's login-item commands from a menu, as a user does, and reading the
+# notice it raises: sourced after lib.sh once the program runs. Reads e2e_pid and window (the
+# clock's window), and menu: "window", the window's context menu (the default), or "tray", the
+# tray icon's menu, which then needs icon (the icon's window) and opens with "Show Clock" above
+# the commands.
+
+menu=${menu:-window}
+commands_offset=$([ "$menu" = tray ] && echo 1 || echo 0)
+
+window_count_is() { [ "$(e2e_visible_windows "$e2e_pid" | wc -l)" -eq "$1" ]; }
+
+# Prints "X Y" of the middle of a window, in screen coordinates.
+window_middle() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 }
+        END { print x + int(w / 2), y + int(h / 2) }'
+}
+
+notice_window() {
+    local candidate
+    for candidate in $(e2e_visible_windows "$e2e_pid"); do
+        [ "$(e2e_window_kind "$candidate")" = dialog ] && echo "$candidate" && return 0
+    done
+    return 1
+}
+
+# Opens the menu with the right button, over the window's middle or the tray icon.
+open_menu() {
+    local x y
+    if [ "$menu" = tray ]; then
+        read -r x y <<<"$(window_middle "$icon")"
+    else
+        xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+        read -r x y <<<"$(window_middle "$window")"
+    fi
+    xdotool mousemove "$x" "$y"
+    xdotool mousedown 3
+    e2e_wait_until 5 window_count_is $((shown_windows + 1)) || e2e_fail "the right button opened no $menu menu"
+    xdotool mouseup 3
+}
+
+# choose_command POSITION NOTICE: opens the menu, picks the POSITION-th command with the arrow
+# keys (1: Run at Startup, 2: Don't Run at Startup), checks the notice and dismisses it with Return.
+choose_command() {
+    local position=$1 text=$2 notice step shown_windows
+    shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
+    open_menu
+    for ((step = 0; step < commands_offset + position; step++)); do
+        xdotool key Down
+    done
+    xdotool key Return
+    e2e_wait_until 10 notice_window >/dev/null || e2e_fail "no notice after choosing item $position"
+    notice=$(notice_window)
+    e2e_wait_until 10 e2e_notice_shows "$text" || {
+        e2e_accessible_objects >&2
+        e2e_fail "the notice does not read exactly '$text' with one OK button"
+    }
+    xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Return
+    e2e_wait_until 10 window_count_is "$shown_windows" || e2e_fail "Return did not dismiss the notice"
+}
