@@ -275,8 +275,9 @@ e2e_check_log_line() {
 # The number after "interval: " in a log line.
 e2e_interval_of() { echo "${1##* interval: }"; }
 
-# Milliseconds since the epoch of a log line's timestamp (the program runs in UTC).
-e2e_timestamp_ms() { date -u -d "${1:0:23}" +%s%3N; }
+# Milliseconds since the epoch of a log line's timestamp (the program runs in UTC); the seconds
+# apart, since before 1970 the milliseconds count on from a negative second.
+e2e_timestamp_ms() { echo $(($(date -u -d "${1:0:19}" +%s) * 1000 + 10#${1:20:3})); }
 
 e2e_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
