@@ -97,6 +97,24 @@ e2e_start_xvfb() {
     export DISPLAY=":$(head -n1 "$ready")"
 }
 
+# Starts weston on its headless backend, a Wayland compositor with no screen, and points
+# WAYLAND_DISPLAY at it; skips where weston or Qt's Wayland platform is not installed.
+e2e_start_weston() {
+    e2e_require weston
+    local plugin_dir
+    plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n1)
+    [ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null || {
+        echo "SKIP: qt6-wayland is not installed" >&2
+        exit $e2e_skip
+    }
+    weston --backend=headless-backend.so --socket=orvanta-wayland --idle-time=0 \
+        >"$e2e_tmp/weston.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 test -S "$XDG_RUNTIME_DIR/orvanta-wayland" ||
+        e2e_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
+    export WAYLAND_DISPLAY=orvanta-wayland
+}
+
 # Openbox announces itself before it has read its theme and set up its desktops; the work area is
 # among the last things it publishes, so a window mapped after that is managed at once.
 e2e_window_manager_running() {
