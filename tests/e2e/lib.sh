@@ -86,11 +86,11 @@ e2e_isolate_environment() {
         DESKTOP_SESSION FAKETIME LD_PRELOAD QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 }
 
-# Starts a fresh Xvfb on a free display number and points DISPLAY at it.
+# Starts a fresh Xvfb on a free display number and points DISPLAY at it; arguments go to Xvfb.
 e2e_start_xvfb() {
     e2e_require Xvfb xdotool xwininfo xprop
     local ready="$e2e_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$ready" \
         >"$e2e_tmp/xvfb.log" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until 20 grep -q '^[0-9]' "$ready" || e2e_fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
