@@ -96,6 +96,36 @@ bool DisplayCheck::x11Answers(const std::string& display) {
     return true;
 }
 
+// Tries the platforms in Qt's order up to the first that answers; gives why the first failed when
+// none does.
+std::optional<std::string> DisplayCheck::unreachable(std::string_view platforms,
+                                                     const std::string& x11Display) {
+    std::optional<std::string> firstProblem;
+    while (!platforms.empty()) {
+        const std::string_view entry = platforms.substr(0, platforms.find(';'));
+        platforms.remove_prefix(std::min(platforms.size(), entry.size() + 1));
+        const std::string_view name = entry.substr(0, entry.find(':')); // before plugin options
+        if (name.empty()) {
+            continue;
+        }
+        if (name == "xcb") {
+            if (x11Answers(x11Display)) {
+                return std::nullopt;
+            }
+            firstProblem = firstProblem.value_or("cannot open the X display " + x11Display);
+        } else if (name.starts_with("wayland")) {
+            if (waylandAnswers()) {
+                return std::nullopt;
+            }
+            firstProblem = firstProblem.value_or("cannot connect to the Wayland display " +
+                                                 waylandDisplayName());
+        } else {
+            return std::nullopt; // offscreen, VNC, framebuffers: nothing to open here, Qt's to try
+        }
+    }
+    return firstProblem;
+}
+
 DisplayCheck::DisplayCheck(int argc, char** argv) {
     const std::string x11Display =
         optionValue(argc, argv, "display").value_or(environment("DISPLAY"));
@@ -109,33 +139,11 @@ DisplayCheck::DisplayCheck(int argc, char** argv) {
         platformForQt_ = "wayland";
         platforms = platformForQt_;
     }
-
-    std::optional<std::string> firstProblem;
-    std::string_view remaining = platforms.value_or(qtDefaultPlatforms());
-    while (!remaining.empty()) {
-        const std::string_view entry = remaining.substr(0, remaining.find(';'));
-        remaining.remove_prefix(std::min(remaining.size(), entry.size() + 1));
-        const std::string_view name = entry.substr(0, entry.find(':')); // before plugin options
-        if (name.empty()) {
-            continue;
-        }
-        if (name == "xcb") {
-            if (x11Answers(x11Display)) {
-                return;
-            }
-            firstProblem = firstProblem.value_or("cannot open the X display " + x11Display);
-        } else if (name.starts_with("wayland")) {
-            if (waylandAnswers()) {
-                return;
-            }
-            firstProblem = firstProblem.value_or("cannot connect to the Wayland display " +
-                                                 waylandDisplayName());
-        } else {
-            return; // offscreen, VNC, framebuffers: nothing to open here, Qt's to try
-        }
+    const std::optional<std::string> problem =
+        unreachable(platforms.value_or(qtDefaultPlatforms()), x11Display);
+    if (problem) {
+        problem_ = x11Display.empty() && !waylandGiven ? noDisplay : *problem;
     }
-    problem_ =
-        x11Display.empty() && !waylandGiven ? std::optional<std::string>(noDisplay) : firstProblem;
 }
 
 } // namespace platform::qt

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct xcb_connection_t;
 
@@ -35,6 +36,8 @@ private:
     };
 
     bool x11Answers(const std::string& display);
+    std::optional<std::string> unreachable(std::string_view platforms,
+                                           const std::string& x11Display);
 
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     std::optional<std::string> problem_;
