@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -23,10 +24,19 @@ private:
     double secondsSince1970_;
 };
 
-// The current time in seconds since 1970, from the system clock unless a test has set it.
-double currentTimeSince1970();
+// A reading of the system clock as the kernel gives it: whole seconds since 1970, rounded down,
+// and the nanoseconds past them. It holds any date the clock can, where one 64-bit count of
+// nanoseconds ends in April 2262.
+struct ClockReading {
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0; // 0 to 999,999,999, after the seconds even before 1970
+};
 
-// Test seam: while an instance lives, currentTimeSince1970() returns what it is given.
+// The system clock now.
+ClockReading currentTime();
+
+// Test seam: while an instance lives, Date::timeIntervalSinceNow() counts from the time it is
+// given, in place of the system clock.
 class ScopedNowOverride {
 public:
     explicit ScopedNowOverride(double secondsSince1970);
@@ -38,7 +48,7 @@ public:
 private:
     const ScopedNowOverride* previous_;
     double now_;
-    friend double currentTimeSince1970();
+    friend class Date;
 };
 
 } // namespace platform

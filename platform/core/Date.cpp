@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 namespace platform {
@@ -46,6 +47,8 @@ std::optional<int> offsetSignAt(std::string_view text, std::size_t position) {
     }
 }
 
+constexpr double nanosecondsPerSecond = 1e9;
+
 const ScopedNowOverride*& innermostOverride() {
     static const ScopedNowOverride* innermost = nullptr;
     return innermost;
@@ -87,14 +90,18 @@ std::shared_ptr<const Date> Date::dateWithString(std::string_view text) {
 }
 
 double Date::timeIntervalSinceNow() const {
-    return secondsSince1970_ - currentTimeSince1970();
+    if (const ScopedNowOverride* now = innermostOverride())
+        return secondsSince1970_ - now->now_;
+    const ClockReading now = currentTime();
+    // Whole seconds first, which a double holds exactly for any date, then the fraction.
+    return (secondsSince1970_ - static_cast<double>(now.seconds)) -
+           static_cast<double>(now.nanoseconds) / nanosecondsPerSecond;
 }
 
-double currentTimeSince1970() {
-    if (const ScopedNowOverride* now = innermostOverride())
-        return now->now_;
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(sinceEpoch).count();
+ClockReading currentTime() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return {static_cast<std::int64_t>(now.tv_sec), static_cast<std::int32_t>(now.tv_nsec)};
 }
 
 ScopedNowOverride::ScopedNowOverride(double secondsSince1970)

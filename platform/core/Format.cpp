@@ -1,12 +1,14 @@
 #include "platform/Format.h"
 
+#include "platform/Date.h"
+
+#include <locale.h>
 #include <sys/types.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -15,7 +17,44 @@
 namespace platform {
 namespace {
 
+// The C locale, made once for the process.
+class CLocale {
+public:
+    CLocale() : handle_(newlocale(LC_ALL_MASK, "C", locale_t{})) {}
+    ~CLocale() {
+        if (handle_)
+            freelocale(handle_);
+    }
+    CLocale(const CLocale&) = delete;
+    CLocale& operator=(const CLocale&) = delete;
+
+    locale_t handle() const { return handle_; }
+
+private:
+    locale_t handle_;
+};
+
+// Puts the calling thread in the C locale while it lives. Qt sets the process's locale from the
+// environment, and printf would then write "%f" with a decimal comma in German, French or Turkish:
+// formatted texts and the log read the same in every locale.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(cLocale().handle())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    static const CLocale& cLocale() {
+        static const CLocale locale;
+        return locale;
+    }
+
+    locale_t previous_;
+};
+
 [[gnu::format(printf, 1, 0)]] std::string formatArguments(const char* format, va_list arguments) {
+    const CLocaleScope cLocale;
     // Most texts fit the stack buffer, so they are formatted once; longer ones twice.
     char buffer[256];
     va_list firstPass;
@@ -45,11 +84,10 @@ void appendNumber(std::string& text, long long value, std::ptrdiff_t width = 0) 
 
 // "YYYY-MM-DD hh:mm:ss.mmm" in the machine's local time, as a person reading the log expects.
 void appendLocalTimestamp(std::string& text) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
+    // Seconds rounded down, so that before 1970 too the milliseconds count on from them.
+    const ClockReading now = currentTime();
+    const auto seconds = static_cast<std::time_t>(now.seconds);
+    const int milliseconds = now.nanoseconds / 1'000'000;
     std::tm local{};
     localtime_r(&seconds, &local);
     appendNumber(text, local.tm_year + 1900LL, 4);

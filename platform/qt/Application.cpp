@@ -160,6 +160,9 @@ int applicationMain(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), display.problem()->c_str());
         return 1;
     }
+    if (const auto& platform = display.platformForQt()) {
+        qputenv("QT_QPA_PLATFORM", platform->c_str());
+    }
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();

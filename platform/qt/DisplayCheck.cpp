@@ -1,20 +1,24 @@
 // Qt backend: the display check made before the QApplication exists, reading the platform choice
-// as Qt does and opening the X display once with libxcb, which Qt's X11 plugin uses anyway.
-// Leaves Wayland compositors to Qt: a Wayland choice may fall back to X11 where one fails.
+// as Qt does, opening the X display with libxcb and connecting to the Wayland compositor with
+// libwayland-client, the libraries that Qt's own plugins use. Leaves Qt's other platforms to Qt.
 
 #include "platform/qt/DisplayCheck.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
 namespace platform::qt {
 
 namespace {
+
+constexpr char noDisplay[] = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY";
 
 // The value after the last "-name" or "--name" argument, as Qt reads its own options.
 std::optional<std::string> optionValue(int argc, char** argv, std::string_view name) {
@@ -35,15 +39,9 @@ std::string environment(const char* name) {
     return qgetenv(name).toStdString();
 }
 
-// The platforms Qt tries, in its order: "-platform", else QT_QPA_PLATFORM, else its default, which
-// on Linux is X11 unless a Wayland session puts Wayland first (outside GNOME, where Qt keeps X11).
-std::string platformsToTry(int argc, char** argv) {
-    if (std::optional<std::string> chosen = optionValue(argc, argv, "platform")) {
-        return *chosen;
-    }
-    if (std::string chosen = environment("QT_QPA_PLATFORM"); !chosen.empty()) {
-        return chosen;
-    }
+// What Qt tries by default on Linux: X11, unless a Wayland session puts Wayland first (outside
+// GNOME, where Qt keeps X11).
+std::string qtDefaultPlatforms() {
     const QByteArray desktops =
         (qgetenv("XDG_CURRENT_DESKTOP") + ':' + qgetenv("XDG_SESSION_DESKTOP")).toLower();
     if (environment("XDG_SESSION_TYPE") == "wayland" && !desktops.contains("gnome")) {
@@ -52,10 +50,30 @@ std::string platformsToTry(int argc, char** argv) {
     return "xcb";
 }
 
-// X11 alone, perhaps with plugin options ("xcb:option"): nothing to fall back to.
-bool onlyX11(std::string_view platforms) {
-    return platforms.find(';') == std::string_view::npos &&
-           platforms.substr(0, platforms.find(':')) == "xcb";
+std::string waylandDisplayName() {
+    const std::string name = environment("WAYLAND_DISPLAY");
+    return name.empty() ? "wayland-0" : name;
+}
+
+struct DisconnectWayland {
+    void operator()(wl_display* display) const { wl_display_disconnect(display); }
+};
+
+// The compositor that libwayland-client finds as Qt's plugin will: WAYLAND_DISPLAY, a name in
+// XDG_RUNTIME_DIR or a path, or "wayland-0".
+bool waylandAnswers() {
+    // A socket handed down by a compositor: Qt takes it over, and a check would use it up.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) {
+        return true;
+    }
+    // A name is found in the runtime directory; without one the library would fail as well, but
+    // it says so on standard error beside the program's own line.
+    if (!waylandDisplayName().starts_with('/') &&
+        !environment("XDG_RUNTIME_DIR").starts_with('/')) {
+        return false;
+    }
+    const std::unique_ptr<wl_display, DisconnectWayland> display(wl_display_connect(nullptr));
+    return display != nullptr;
 }
 
 } // namespace
@@ -64,25 +82,67 @@ void DisplayCheck::Disconnect::operator()(xcb_connection_t* connection) const {
     xcb_disconnect(connection);
 }
 
-DisplayCheck::DisplayCheck(int argc, char** argv) {
-    const bool x11Only = onlyX11(platformsToTry(argc, argv));
-    const bool platformChosen =
-        optionValue(argc, argv, "platform").has_value() || !environment("QT_QPA_PLATFORM").empty();
-    const std::string x11Display =
-        optionValue(argc, argv, "display").value_or(environment("DISPLAY"));
-    if (x11Display.empty() &&
-        (x11Only || (!platformChosen && environment("WAYLAND_DISPLAY").empty()))) {
-        problem_ = "cannot open a display: set DISPLAY or WAYLAND_DISPLAY";
-        return;
-    }
-    if (!x11Only) {
-        return;
+// Kept open on success: see release().
+bool DisplayCheck::x11Answers(const std::string& display) {
+    if (display.empty()) {
+        return false;
     }
     // A failed connection is an object to release too.
-    connection_.reset(xcb_connect(x11Display.c_str(), nullptr));
+    connection_.reset(xcb_connect(display.c_str(), nullptr));
     if (!connection_ || xcb_connection_has_error(connection_.get()) != 0) {
-        problem_ = "cannot open the X display " + x11Display;
         release();
+        return false;
+    }
+    return true;
+}
+
+// Tries the platforms in Qt's order up to the first that answers; gives why the first failed when
+// none does.
+std::optional<std::string> DisplayCheck::unreachable(std::string_view platforms,
+                                                     const std::string& x11Display) {
+    std::optional<std::string> firstProblem;
+    while (!platforms.empty()) {
+        const std::string_view entry = platforms.substr(0, platforms.find(';'));
+        platforms.remove_prefix(std::min(platforms.size(), entry.size() + 1));
+        const std::string_view name = entry.substr(0, entry.find(':')); // before plugin options
+        if (name.empty()) {
+            continue;
+        }
+        if (name == "xcb") {
+            if (x11Answers(x11Display)) {
+                return std::nullopt;
+            }
+            firstProblem = firstProblem.value_or("cannot open the X display " + x11Display);
+        } else if (name.starts_with("wayland")) {
+            if (waylandAnswers()) {
+                return std::nullopt;
+            }
+            firstProblem = firstProblem.value_or("cannot connect to the Wayland display " +
+                                                 waylandDisplayName());
+        } else {
+            return std::nullopt; // offscreen, VNC, framebuffers: nothing to open here, Qt's to try
+        }
+    }
+    return firstProblem;
+}
+
+DisplayCheck::DisplayCheck(int argc, char** argv) {
+    const std::string x11Display =
+        optionValue(argc, argv, "display").value_or(environment("DISPLAY"));
+    const bool waylandGiven = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                              !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET");
+    std::optional<std::string> platforms = optionValue(argc, argv, "platform");
+    if (!platforms && !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        platforms = environment("QT_QPA_PLATFORM");
+    }
+    if (!platforms && x11Display.empty() && waylandGiven) {
+        platformForQt_ = "wayland";
+        platforms = platformForQt_;
+    }
+    const std::optional<std::string> problem =
+        unreachable(platforms.value_or(qtDefaultPlatforms()), x11Display);
+    if (problem) {
+        problem_ = x11Display.empty() && !waylandGiven ? noDisplay : *problem;
     }
 }
 

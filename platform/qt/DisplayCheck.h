@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct xcb_connection_t;
 
@@ -13,13 +14,17 @@ namespace platform::qt {
 
 class DisplayCheck {
 public:
-    // Checks the display that Qt is about to use; an X display is opened to see that it answers.
+    // Checks the displays that Qt is about to try, in its order, up to the first that answers: an
+    // X display is opened, a Wayland compositor is connected to.
     DisplayCheck(int argc, char** argv);
 
     // Why the program cannot reach a display, as one line for standard error; nothing when it
-    // can, or when Qt would try a window system that this cannot check cheaply and may fall back
-    // from.
+    // can, or when Qt would try a platform that this cannot check (offscreen, VNC, a framebuffer).
     const std::optional<std::string>& problem() const { return problem_; }
+
+    // The platform to name to Qt where its own default would miss the only display there is: a
+    // Wayland compositor without an X display, which Qt tries only in a session that says Wayland.
+    const std::optional<std::string>& platformForQt() const { return platformForQt_; }
 
     // Closes the X connection the check opened. Call it once Qt has its own connection: an X
     // server whose last client leaves resets itself, which would hold Qt's start back.
@@ -30,8 +35,13 @@ private:
         void operator()(xcb_connection_t* connection) const;
     };
 
+    bool x11Answers(const std::string& display);
+    std::optional<std::string> unreachable(std::string_view platforms,
+                                           const std::string& x11Display);
+
     std::unique_ptr<xcb_connection_t, Disconnect> connection_;
     std::optional<std::string> problem_;
+    std::optional<std::string> platformForQt_;
 };
 
 } // namespace platform::qt

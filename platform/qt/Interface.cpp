@@ -13,10 +13,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QUiLoader>
 #include <QtDebug>
 
+#include <algorithm>
 #include <map>
 
 namespace platform {
@@ -25,6 +27,24 @@ namespace {
 
 // The dynamic property of the top-level widget that names the delegate's class.
 constexpr char delegateClassProperty[] = "delegateClass";
+
+// The dynamic property of a label that names the widest text it will be given.
+constexpr char widestTextProperty[] = "widestText";
+
+// Room for each label's widest text is kept from the start: a window whose size is fixed at launch
+// must not cut off a longer text that comes later.
+void keepRoomForWidestTexts(const QWidget& root) {
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        const QString widest = label->property(widestTextProperty).toString();
+        if (widest.isEmpty()) {
+            continue;
+        }
+        const QMargins margins = label->contentsMargins();
+        const int width = label->fontMetrics().size(Qt::TextSingleLine, widest).width() +
+                          2 * label->margin() + margins.left() + margins.right();
+        label->setMinimumWidth(std::max(width, label->minimumWidth()));
+    }
+}
 
 // Widgets of classes registered with a view creator become hosted views; the rest are Qt's.
 class InterfaceLoader : public QUiLoader {
@@ -80,7 +100,9 @@ std::unique_ptr<Interface> Interface::load(const std::string& path) {
     }
     QWidget& root = *impl->root;
     // The window takes the room its content needs before anyone reads its frame (the delegate
-    // fixes its size from it): larger desktop fonts must grow the window, not clip the digits.
+    // fixes its size from it): larger desktop fonts and longer texts must grow the window, not
+    // clip the digits.
+    keepRoomForWidestTexts(root);
     if (QLayout* layout = root.layout()) {
         layout->activate();
     }

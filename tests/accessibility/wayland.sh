@@ -14,19 +14,8 @@ bus=$DBUS_SESSION_BUS_ADDRESS
 e2e_isolate_environment
 export DBUS_SESSION_BUS_ADDRESS=$bus
 
-e2e_require weston
-plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n1)
-[ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null || {
-    echo "SKIP: qt6-wayland is not installed" >&2
-    exit $e2e_skip
-}
-
-weston --backend=headless-backend.so --socket=orvanta-wayland --idle-time=0 \
-    >"$e2e_tmp/weston.log" 2>&1 &
-e2e_pids+=($!)
-e2e_wait_until 20 test -S "$XDG_RUNTIME_DIR/orvanta-wayland" ||
-    e2e_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
-export WAYLAND_DISPLAY=orvanta-wayland QT_QPA_PLATFORM=wayland
+e2e_start_weston
+export QT_QPA_PLATFORM=wayland
 
 # Lines on standard error other than the ticks' log lines: Qt's warnings among them.
 other_lines() { grep -v ' interval: ' "$e2e_tmp/stderr.log" || true; }

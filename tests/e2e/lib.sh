@@ -86,15 +86,33 @@ e2e_isolate_environment() {
         DESKTOP_SESSION FAKETIME LD_PRELOAD QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 }
 
-# Starts a fresh Xvfb on a free display number and points DISPLAY at it.
+# Starts a fresh Xvfb on a free display number and points DISPLAY at it; arguments go to Xvfb.
 e2e_start_xvfb() {
     e2e_require Xvfb xdotool xwininfo xprop
     local ready="$e2e_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$ready" \
         >"$e2e_tmp/xvfb.log" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until 20 grep -q '^[0-9]' "$ready" || e2e_fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
     export DISPLAY=":$(head -n1 "$ready")"
+}
+
+# Starts weston on its headless backend, a Wayland compositor with no screen, and points
+# WAYLAND_DISPLAY at it; skips where weston or Qt's Wayland platform is not installed.
+e2e_start_weston() {
+    e2e_require weston
+    local plugin_dir
+    plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n1)
+    [ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null || {
+        echo "SKIP: qt6-wayland is not installed" >&2
+        exit $e2e_skip
+    }
+    weston --backend=headless-backend.so --socket=orvanta-wayland --idle-time=0 \
+        >"$e2e_tmp/weston.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 test -S "$XDG_RUNTIME_DIR/orvanta-wayland" ||
+        e2e_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
+    export WAYLAND_DISPLAY=orvanta-wayland
 }
 
 # Openbox announces itself before it has read its theme and set up its desktops; the work area is
@@ -275,8 +293,9 @@ e2e_check_log_line() {
 # The number after "interval: " in a log line.
 e2e_interval_of() { echo "${1##* interval: }"; }
 
-# Milliseconds since the epoch of a log line's timestamp (the program runs in UTC).
-e2e_timestamp_ms() { date -u -d "${1:0:23}" +%s%3N; }
+# Milliseconds since the epoch of a log line's timestamp (the program runs in UTC); the seconds
+# apart, since before 1970 the milliseconds count on from a negative second.
+e2e_timestamp_ms() { echo $(($(date -u -d "${1:0:19}" +%s) * 1000 + 10#${1:20:3})); }
 
 e2e_has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 

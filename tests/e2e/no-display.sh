@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Without any display the program says so in one line and ends with status 1, not with an abort.
-# Usage: no-display.sh PROGRAM
+# Without a display to reach the program says so in one line and ends with status 1, not with an
+# abort: with none at all, or with Qt's Wayland platform chosen where no compositor runs.
+# Usage: no-display.sh PROGRAM [none|wayland-without-compositor]
 source "$(dirname "$0")/lib.sh"
-program=$1
+program=$1 case=${2:-none}
 [ -x "$program" ] || e2e_fail "no program at $program"
 e2e_isolate_environment
 cd "$e2e_tmp"
+case "$case" in
+none) ;;
+wayland-without-compositor) export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=orvanta-wayland ;;
+*) e2e_fail "unknown case $case" ;;
+esac
 ulimit -c unlimited 2>/dev/null || true
 
 status=0

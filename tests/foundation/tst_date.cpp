@@ -149,13 +149,16 @@ void DateTest::overridesNestAndRestore() {
         outer.set(1001.0);
         QCOMPARE(instant.timeIntervalSinceNow(), -1.0);
     }
-    QVERIFY(platform::currentTimeSince1970() > 1e9);
+    // The system clock again: decades past the instant.
+    QVERIFY(instant.timeIntervalSinceNow() < -1e9);
 }
 
 void DateTest::systemClockWithoutOverride() {
     const double before = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    const double now = platform::currentTimeSince1970();
+    const platform::ClockReading reading = platform::currentTime();
     const double after = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    QVERIFY(reading.nanoseconds >= 0 && reading.nanoseconds < 1000000000);
+    const double now = double(reading.seconds) + reading.nanoseconds / 1e9;
     // Milliseconds of the Qt clock bound the reading, which keeps its fraction.
     QVERIFY2(now >= before - 0.001 && now <= after + 0.001, qPrintable(QString::number(now, 'f')));
     const Date inOneHour(now + 3600.0);

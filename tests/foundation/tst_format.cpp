@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -25,6 +28,8 @@ private slots:
     void logLineEndsOnce();
     void logNamesTheCallingThread();
     void logStampsLocalTime();
+    void numbersIgnoreTheLocale_data();
+    void numbersIgnoreTheLocale();
 };
 
 namespace {
@@ -180,6 +185,30 @@ void FormatTest::logStampsLocalTime() {
     QVERIFY(stamp.isValid());
     const QDateTime localNow = QDateTime::currentDateTime();
     QVERIFY2(qAbs(stamp.msecsTo(localNow)) < 60 * 1000, qPrintable(match.captured(1)));
+}
+
+void FormatTest::numbersIgnoreTheLocale_data() {
+    QTest::addColumn<QByteArray>("locale");
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8"})
+        QTest::newRow(locale) << QByteArray(locale);
+}
+
+// Qt sets the process's locale from the environment, as users' sessions set it.
+void FormatTest::numbersIgnoreTheLocale() {
+    QFETCH(QByteArray, locale);
+    const QByteArray previous = std::setlocale(LC_ALL, nullptr);
+    const auto restore = qScopeGuard([&previous] { std::setlocale(LC_ALL, previous.constData()); });
+    if (!std::setlocale(LC_ALL, locale.constData()))
+        QSKIP("the locale is not built (Debian's locales package has its sources)");
+    char inLocale[16];
+    std::snprintf(inLocale, sizeof inLocale, "%.1f", 0.5);
+    QCOMPARE(QByteArray(inLocale), QByteArray("0,5"));
+
+    QCOMPARE(platform::stringWithFormat("%f %03d", -0.25, 16551), std::string("-0.250000 16551"));
+    const QByteArray line = captureStandardError([] { platform::log("interval: %f", 500001.0); });
+    const QRegularExpressionMatch match = matchLogLine(line);
+    QVERIFY2(match.hasMatch(), line.constData());
+    QCOMPARE(match.captured(4), QStringLiteral("interval: 500001.000000"));
 }
 
 QTEST_GUILESS_MAIN(FormatTest)

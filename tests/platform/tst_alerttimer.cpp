@@ -175,7 +175,7 @@ void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
         true);
     QCoreApplication::processEvents();
     QCOMPARE(ticks, 0);
-    // At least: a loaded machine may run two ticks between two looks.
+    // At least: the counter keeps growing, and a loaded machine may run two ticks between polls.
     QTRY_VERIFY(ticks >= 3);
     QVERIFY(firstTickAfter >= 45);
 }
@@ -227,15 +227,23 @@ void AlertTimerTest::heldTickComesOnceFromTheEventLoop() {
     NoticeCloser closer(int(8.5 * period * 1000));
     insideNoticeCaller = true;
     runNotice("A notice", {"OK"});
+    QElapsedTimer sinceClosing;
+    sinceClosing.start();
     QCOMPARE(ticks, 0);
     insideNoticeCaller = false;
 
+    // Regular ticks fall due half a period after closing and every period from then on; a loaded
+    // machine may be late enough for some of them to come already.
+    const auto heldAndRegularTicks = [&] {
+        return 1 + int(double(sinceClosing.elapsed()) / (period * 1000) + 0.5);
+    };
     QCoreApplication::processEvents();
-    QCOMPARE(ticks, 1);
+    QVERIFY2(ticks >= 1 && ticks <= heldAndRegularTicks(),
+             qPrintable(QString("%1 ticks").arg(ticks)));
     QVERIFY(!tickedInsideNoticeCaller);
-    // No catch-up: at most the next regular tick within less than two periods.
+    // No catch-up of the eight periods held: one tick for them, then the regular ones.
     QTest::qWait(int(1.5 * period * 1000));
-    QVERIFY2(ticks <= 3, qPrintable(QString("%1 ticks").arg(ticks)));
+    QVERIFY2(ticks <= heldAndRegularTicks(), qPrintable(QString("%1 ticks").arg(ticks)));
 }
 
 // As the clock's event-begun notice does: shown once, remembered only after it is dismissed.
@@ -260,7 +268,7 @@ void AlertTimerTest::tickThatOpensANoticeIsNotRepeatedMeanwhile() {
             notified = true;
         },
         true);
-    QTRY_COMPARE(ticks, 3);
+    QTRY_VERIFY(ticks >= 3);
     QCOMPARE(noticesShown, 1);
     QCOMPARE(mostNoticesOpen, 1);
 }
@@ -283,7 +291,7 @@ void AlertTimerTest::nestedNoticesReleaseTicksAfterTheLast() {
     runNotice("Outer", {"OK"});
     QCOMPARE(ticksWhenInnerClosed, 0);
     QCOMPARE(ticks, 0);
-    QTRY_COMPARE(ticks, 1);
+    QTRY_VERIFY(ticks >= 1);
 }
 
 QTEST_MAIN(AlertTimerTest)

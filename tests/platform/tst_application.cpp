@@ -420,6 +420,24 @@ void ApplicationTest::noDisplayGivesOneLineAndStatusOne_data() {
         << QStringList{}
         << QStringList{"DISPLAY=" + dead, "XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=GNOME"}
         << unanswered;
+    const QString noCompositor = "orvanta-no-compositor";
+    const QString unansweredWayland = "cannot connect to the Wayland display " + noCompositor;
+    QTest::newRow("Wayland chosen, no compositor")
+        << QStringList{}
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=" + noCompositor}
+        << unansweredWayland;
+    QTest::newRow("-platform wayland-egl, no compositor")
+        << QStringList{"-platform", "wayland-egl"} << QStringList{"WAYLAND_DISPLAY=" + noCompositor}
+        << unansweredWayland;
+    QTest::newRow("Wayland chosen, no display named")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=wayland"} << unset;
+    QTest::newRow("Wayland session, neither display answers")
+        << QStringList{}
+        << QStringList{"DISPLAY=" + dead, "XDG_SESSION_TYPE=wayland",
+                       "WAYLAND_DISPLAY=" + noCompositor}
+        << unansweredWayland;
+    QTest::newRow("compositor alone, not answering")
+        << QStringList{} << QStringList{"WAYLAND_DISPLAY=" + noCompositor} << unansweredWayland;
 }
 
 void ApplicationTest::noDisplayGivesOneLineAndStatusOne() {

@@ -14,12 +14,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QtTest>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -112,6 +114,8 @@ private slots:
     void countdownInkIsCentredVertically_data();
     void countdownInkIsCentredVertically();
     void largerFontsGrowTheWindowBeforeItsSizeIsFixed();
+    void longestCountsFitTheWindowFixedAtLaunch_data();
+    void longestCountsFitTheWindowFixedAtLaunch();
     void textFieldReplacesTextOnlyWhenItChanges();
     void frameOriginRoundTripsWithYUp_data();
     void frameOriginRoundTripsWithYUp();
@@ -301,6 +305,42 @@ void InterfaceTest::largerFontsGrowTheWindowBeforeItsSizeIsFixed() {
     QVERIFY(size.height > sizeInFile(QString::fromStdString(file)).height());
     QVERIFY(size.width >= window.minimumSizeHint().width());
     QVERIFY(size.height >= window.minimumSizeHint().height());
+}
+
+void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("2015") << QString::fromStdString(interfaceFile("MainWindow-2015.ui"));
+    QTest::newRow("2016") << QString::fromStdString(interfaceFile("MainWindow-2016.ui"));
+}
+
+// Days as a clock fallen back to 1970 counts them, and the largest hours and minutes, come after
+// the window's size is fixed: each must still find room for all its digits.
+void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch() {
+    QFETCH(QString, file);
+    const auto interface = Interface::load(file.toStdString());
+    QWidget& window = rootWidget(*interface);
+    const Size size = interface->window()->frame().size;
+    interface->window()->setMinSize(size);
+    interface->window()->setMaxSize(size);
+
+    const std::map<std::string, QString> longest{
+        {"days", "16860"}, {"hours", "23"}, {"minutes", "59"}};
+    for (const auto& [name, text] : longest) {
+        if (const auto field = interface->textField(name)) {
+            field->setStringValue(text.toStdString());
+        }
+    }
+    window.layout()->activate();
+    for (const auto& [name, text] : longest) {
+        if (const auto* label = window.findChild<QLabel*>(QString::fromStdString(name))) {
+            const int needed = label->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(label->contentsRect().width() >= needed,
+                     qPrintable(QString("%1: %2 px for %3 px of text")
+                                    .arg(QString::fromStdString(name))
+                                    .arg(label->contentsRect().width())
+                                    .arg(needed)));
+        }
+    }
 }
 
 void InterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
