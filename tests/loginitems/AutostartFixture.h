@@ -16,6 +16,15 @@
 #include <optional>
 #include <utility>
 
+Q_DECLARE_METATYPE(platform::SharedFileListError::Reason)
+
+namespace platform {
+// Found by QCOMPARE, so that a failure names the reasons' numbers.
+inline char* toString(SharedFileListError::Reason reason) {
+    return QTest::toString(static_cast<int>(reason));
+}
+} // namespace platform
+
 class AutostartFixture {
 public:
     AutostartFixture() {

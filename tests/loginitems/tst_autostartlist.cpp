@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 using platform::SharedFileList;
+using platform::SharedFileListError;
 using platform::SharedFileListItem;
 using platform::Url;
 using platform::xdg::EntryLabel;
@@ -25,6 +26,7 @@ using platform::xdg::EntryLabel;
 namespace {
 
 using Listed = QList<std::pair<int, QString>>;
+using Reason = SharedFileListError::Reason;
 
 SharedFileList openList() {
     auto list = SharedFileList::create(SharedFileList::Type::sessionLoginItems);
@@ -267,16 +269,25 @@ void AutostartListTest::insertFindsSystemEntryOfTheProgram() {
 
 void AutostartListTest::insertRefusesUnwritablePath_data() {
     QTest::addColumn<QByteArray>("path");
-    QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff");
-    QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b");
-    QTest::newRow("relative") << QByteArray("bin/clock");
-    QTest::newRow("empty") << QByteArray();
+    QTest::addColumn<Reason>("reason");
+    const Reason unsafe = Reason::unsafeProgramPath;
+    QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff") << unsafe;
+    QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b") << unsafe;
+    QTest::newRow("relative") << QByteArray("bin/clock") << unsafe;
+    QTest::newRow("empty") << QByteArray() << unsafe;
+    // GLib refuses the entry, systemd's generator finds no program: no launcher would start it.
+    QTest::newRow("percent sign") << QByteArray("/opt/100% clock/orvanta-clock-2016")
+                                  << Reason::percentInProgramPath;
+    QTest::newRow("field code") << QByteArray("/tmp/%f") << Reason::percentInProgramPath;
 }
 
 void AutostartListTest::insertRefusesUnwritablePath() {
     QFETCH(QByteArray, path);
+    QFETCH(Reason, reason);
     AutostartFixture fixture;
-    QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString())));
+    SharedFileListError error;
+    QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString()), &error));
+    QCOMPARE(error.reason, reason);
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
@@ -393,6 +404,7 @@ void AutostartListTest::listThatCannotBeOpened() {
 void AutostartListTest::relativeConfigHomeFallsBackToHome() {
     AutostartFixture fixture;
     const QByteArray savedHome = qgetenv("HOME");
+    QDir().mkpath(fixture.root() + "/home");
     qputenv("HOME", QFile::encodeName(fixture.root() + "/home"));
     qputenv("XDG_CONFIG_HOME", "relative/config");
     QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/clock"))));
@@ -440,7 +452,7 @@ void AutostartListTest::writtenEntryValidates() {
         QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
     AutostartFixture fixture;
     const QString program =
-        fixture.makeProgram("it's \"a\" $HOME `id` 100% \\ dir/Orvanta Clé/orvanta-clock-2016");
+        fixture.makeProgram("it's \"a\" $HOME `id` \\ dir/Orvanta Clé/orvanta-clock-2016");
     QVERIFY(openList().insertItemLast(location(program)));
     QProcess validate;
     validate.start(validator, {fixture.userDirectory() + "/orvanta-clock-2016.desktop"});
@@ -565,15 +577,14 @@ void AutostartListTest::entryTakesLauncherLabel() {
 namespace {
 
 // Paths under the fixture's root for the launcher checks: each names a directory and a file.
-void addLauncherRows(bool withPercentBackslashAndNewline) {
+void addLauncherRows(bool withBackslashAndNewline) {
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("spaces") << "My Programs/Orvanta Clock";
     QTest::newRow("shell characters") << "a #&;()*?~<>|/b [c] {d} é";
     QTest::newRow("quotes") << "it's \"quoted\"/it's \"the\" clock";
     QTest::newRow("dollar and backticks") << "$HOME $(id) `id`/${PATH} `touch x`";
-    if (!withPercentBackslashAndNewline)
+    if (!withBackslashAndNewline)
         return;
-    QTest::newRow("percent") << "100% %f/%% %u";
     QTest::newRow("backslashes") << "back\\slash \\n/\\\\ \\\"";
     QTest::newRow("newline and tab") << "new\nline/tab\there";
 }
@@ -614,13 +625,6 @@ void AutostartListTest::glibLaunchesExactlyTheProgram() {
     launch.start(gio, {"launch", entry});
     QVERIFY(launch.waitForFinished());
     QVERIFY(!QFileInfo::exists(fixture.root() + "/x")); // no backtick ran
-    // GLib 2.74 looks for the program before it undoes %%, so it refuses to load such an entry
-    // at all; refusing is safe, running anything else would not be.
-    if (relativePath.contains('%') && launch.exitCode() != 0) {
-        QTest::qWait(100);
-        QVERIFY(!QFileInfo::exists(record));
-        return;
-    }
     QCOMPARE(launch.exitCode(), 0);
     QTRY_VERIFY(QFileInfo(record).size() > 0);
     QCOMPARE(AutostartFixture::contents(record), QFile::encodeName(program));

@@ -79,6 +79,8 @@ void LoginItemCommandsTest::initTestCase() {
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        // Installed programs are executable; an entry's TryExec counts only such a file.
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
     }
     bundlePath_ = place("bundle");
     qputenv("APPIMAGE", QFile::encodeName(bundlePath_));
