@@ -163,19 +163,31 @@ int renameWithoutReplacing(int directory, const std::string& from, const std::st
     return 0;
 }
 
-} // namespace
-
-int createFileAtomically(int directory, const std::string& name, std::string_view content) {
-    removeStaleTemporaries(directory);
+// Puts `content` under the new `name`; 0 or an errno value.
+int placeNewFile(int directory, const std::string& name, std::string_view content) {
     if (const int result = createUnnamed(directory, name, content); result != noUnnamedFiles)
-        return result != 0 ? result : syncDirectory(directory);
+        return result;
     TemporaryFile temporary(directory);
     if (const int error = temporary.write(content))
         return error;
     if (const int error = renameWithoutReplacing(directory, temporary.name(), name))
         return error;
     temporary.release();
-    return syncDirectory(directory);
+    return 0;
+}
+
+} // namespace
+
+int createFileAtomically(int directory, const std::string& name, std::string_view content) {
+    removeStaleTemporaries(directory);
+    if (const int error = placeNewFile(directory, name, content))
+        return error;
+    // A file that may not outlast a crash is not reported as made: it is taken out again.
+    if (const int error = syncDirectory(directory)) {
+        ::unlinkat(directory, name.c_str(), 0);
+        return error;
+    }
+    return 0;
 }
 
 int replaceFileAtomically(int directory, const std::string& name, std::string_view content,

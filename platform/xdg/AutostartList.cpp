@@ -187,9 +187,9 @@ UniqueFd openCreatingDirectory(const std::filesystem::path& path, SharedFileList
         prefix /= component;
         if (::mkdir(prefix.c_str(), 0700) == 0)
             continue;
+        // The folder that could not take the new one is the one to name.
         if (const int code = errno; code != EEXIST) {
-            report(error, reasonOf(code, false), code == ENOTDIR ? prefix.parent_path() : prefix,
-                   code);
+            report(error, reasonOf(code, false), prefix.parent_path(), code);
             return UniqueFd();
         }
         struct stat status {};
@@ -501,7 +501,9 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
                                                      SharedFileListError* error) {
     const std::filesystem::path userDirectory = xdg::userAutostartDirectory();
     if (userDirectory.empty() || xdg::homeFolderMissing(userDirectory)) {
-        xdg::report(error, xdg::Reason::noHomeFolder, xdg::homeDirectory());
+        // The home folder in full: "~" would tell the user nothing here.
+        if (error)
+            *error = SharedFileListError{xdg::Reason::noHomeFolder, xdg::homeDirectory(), 0};
         return std::nullopt;
     }
     xdg::UniqueFd directory = xdg::openCreatingDirectory(userDirectory, error);
@@ -516,13 +518,13 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
                                                                  SharedFileListError* error) {
     const std::filesystem::path programFolder =
         std::filesystem::path(location.path()).parent_path();
+    if (!xdg::formatEntryForProgram(location.path())) {
+        xdg::report(error, xdg::Reason::unsafeProgramPath, programFolder);
+        return std::nullopt;
+    }
     // GLib refuses such an entry and systemd finds no program in it: no launcher would start it.
     if (location.path().find('%') != std::string::npos) {
         xdg::report(error, xdg::Reason::percentInProgramPath, programFolder);
-        return std::nullopt;
-    }
-    if (!xdg::formatEntryForProgram(location.path())) {
-        xdg::report(error, xdg::Reason::unsafeProgramPath, programFolder);
         return std::nullopt;
     }
     // Another copy of the program may be writing its entry at the same moment: the one that

@@ -461,32 +461,6 @@ void AutostartListTest::writtenEntryValidates() {
     QCOMPARE(validate.exitCode(), 0);
 }
 
-namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment() {
-        if (wasSet_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool wasSet_;
-};
-
-} // namespace
-
 void AutostartListTest::entryTakesLauncherLabel_data() {
     // Launchers of one id in the user's and the system's applications directory (empty: none);
     // @PROGRAM@ stands for the program's full path.
