@@ -2,6 +2,7 @@
 // what order, insertion, removal, and what it never touches; then whether independent launchers
 // (GLib's, systemd's autostart generator) start exactly the program from an entry it wrote.
 #include "AutostartFixture.h"
+#include "FileFaults.h"
 
 #include "platform/SharedFileList.h"
 #include "platform/Url.h"
@@ -14,7 +15,10 @@
 
 #include <algorithm>
 
+#include <csignal>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::SharedFileList;
@@ -71,6 +75,12 @@ private slots:
     void insertKeepsOtherFilesOfTheName_data();
     void insertKeepsOtherFilesOfTheName();
     void insertFindsSystemEntryOfTheProgram();
+    void insertCountsOnlyEntriesStartedHere_data();
+    void insertCountsOnlyEntriesStartedHere();
+    void secondCopyFindsTheFirstCopysEntry_data();
+    void secondCopyFindsTheFirstCopysEntry();
+    void killedWriterLeavesNoTemporary_data();
+    void killedWriterLeavesNoTemporary();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
     void insertIntoReadOnlyDirectoryWritesNothing();
@@ -265,6 +275,156 @@ void AutostartListTest::insertFindsSystemEntryOfTheProgram() {
                                 AutostartFixture::entryFor(program));
     QVERIFY(openList().insertItemLast(location(program)));
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+void AutostartListTest::insertCountsOnlyEntriesStartedHere_data() {
+    // Lines added to an entry of the program, the session's desktops, and whether the desktop
+    // starts that entry at login (so that inserting writes nothing).
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("desktops");
+    QTest::addColumn<bool>("startsHere");
+    QTest::newRow("only for another desktop")
+        << QByteArray("OnlyShowIn=KDE;\n") << QByteArray("GNOME") << false;
+    QTest::newRow("only for this desktop, among others")
+        << QByteArray("OnlyShowIn=KDE;GNOME;\n") << QByteArray("ubuntu:GNOME") << true;
+    QTest::newRow("only for a desktop, none current")
+        << QByteArray("OnlyShowIn=GNOME;\n") << QByteArray() << false;
+    QTest::newRow("not for this desktop")
+        << QByteArray("NotShowIn=GNOME;\n") << QByteArray("ubuntu:GNOME") << false;
+    QTest::newRow("not for another desktop")
+        << QByteArray("NotShowIn=KDE;\n") << QByteArray("GNOME") << true;
+    QTest::newRow("desktop names differ in case")
+        << QByteArray("OnlyShowIn=gnome;\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec missing")
+        << QByteArray("TryExec=/nonexistent/clock\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec not executable")
+        << QByteArray("TryExec=@PLAIN@\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec installed")
+        << QByteArray("TryExec=@PROGRAM@\n") << QByteArray("GNOME") << true;
+}
+
+// An entry the desktop would not start here does not stand for the program at this login, but
+// it is still the program's entry: Don't Run takes it away with the one written beside it.
+void AutostartListTest::insertCountsOnlyEntriesStartedHere() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, desktops);
+    QFETCH(bool, startsHere);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    AutostartFixture::writeFile(fixture.root(), "plain", "not a program");
+    lines.replace("@PROGRAM@", QFile::encodeName(program))
+        .replace("@PLAIN@", QFile::encodeName(fixture.root() + "/plain"));
+    AutostartFixture::writeFile(fixture.userDirectory(), "vendor.desktop",
+                                AutostartFixture::entryFor(program, lines));
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", desktops);
+
+    QVERIFY(openList().insertItemLast(location(program)));
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()).size(), startsHere ? 1 : 2);
+    QCOMPARE(removeItemsFor(program), QList<int>(startsHere ? 1 : 2, 0));
+    QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("renameFlags");
+    QTest::newRow("unnamed file linked into place") << true << true;
+    QTest::newRow("temporary renamed without replacing") << false << true;
+    QTest::newRow("temporary linked, no rename flags") << false << false;
+}
+
+// Two copies add themselves at once: while one has written its entry and is about to put it in
+// place, the other puts its own there. The later one must find that entry and write nothing.
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, renameFlags);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    std::optional<SharedFileListItem> first;
+    fileFaults::Faults faults;
+    faults.noUnnamedFiles = !unnamedFiles;
+    faults.noRenameFlags = !renameFlags;
+    faults.beforePlacing = [&] { first = openList().insertItemLast(location(program)); };
+    const fileFaults::ScopedFaults scope(std::move(faults));
+
+    SharedFileList list = openList();
+    const std::optional<SharedFileListItem> second = list.insertItemLast(location(program));
+    QVERIFY(first);
+    QVERIFY(second);
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
+             QStringList{"orvanta-clock-2016.desktop"});
+    const Listed expected{{0, program}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
+}
+
+void AutostartListTest::killedWriterLeavesNoTemporary_data() {
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("unnamed file, killed") << true << int(SIGKILL);
+    QTest::newRow("unnamed file, terminated") << true << int(SIGTERM);
+    QTest::newRow("temporary name, killed") << false << int(SIGKILL);
+    QTest::newRow("temporary name, terminated") << false << int(SIGTERM);
+}
+
+// A writer that dies after writing and before putting the file in place leaves no name behind;
+// where the file system has no unnamed files, the next write removes what it left, but never
+// the temporary of a writer still at work, however old.
+void AutostartListTest::killedWriterLeavesNoTemporary() {
+    QFETCH(bool, unnamedFiles);
+    QFETCH(int, signal);
+    AutostartFixture fixture;
+    const QString user = fixture.userDirectory();
+    openList();
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        // As the program itself: no handler of the test framework's catches the signal.
+        ::signal(SIGTERM, SIG_DFL);
+        fileFaults::Faults faults;
+        faults.noUnnamedFiles = !unnamedFiles;
+        faults.beforePlacing = [&] {
+            const char written = 'w';
+            if (::write(pipeEnds[1], &written, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        };
+        const fileFaults::ScopedFaults scope(std::move(faults));
+        openList().insertItemLast(location(fixture.makeProgram("bin/held")));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char written = 0;
+    const ssize_t got = ::read(pipeEnds[0], &written, 1);
+    ::close(pipeEnds[0]);
+    const QStringList held = AutostartFixture::fileNames(user);
+    const auto ageAll = [&] {
+        for (const QString& name : AutostartFixture::fileNames(user))
+            AutostartFixture::setModified(user + '/' + name, std::time(nullptr) - 3600);
+    };
+    if (!unnamedFiles) {
+        ageAll();
+        QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/a"))));
+    }
+    const QStringList whileHeld = AutostartFixture::fileNames(user);
+    ::kill(writer, signal);
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QCOMPARE(got, 1);
+    QVERIFY(WIFSIGNALED(status));
+
+    if (unnamedFiles) {
+        QVERIFY(held.isEmpty());
+        QVERIFY(AutostartFixture::fileNames(user).isEmpty());
+        return;
+    }
+    QCOMPARE(held.size(), 1);
+    QVERIFY(QRegularExpression("^\\.tmp-[0-9]+\\.partial$").match(held.first()).hasMatch());
+    QCOMPARE(whileHeld, QStringList({held.first(), "a.desktop"}));
+    ageAll();
+    QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/b"))));
+    QCOMPARE(AutostartFixture::fileNames(user), QStringList({"a.desktop", "b.desktop"}));
 }
 
 void AutostartListTest::insertRefusesUnwritablePath_data() {
