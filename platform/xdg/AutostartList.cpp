@@ -300,10 +300,12 @@ UniqueFd openDirectory(const std::filesystem::path& path) {
 
 // The directories in order of importance; the user's first. Unreadable system directories are
 // left out, as if empty.
-std::vector<UniqueFd> openAutostartDirectories(const ListState& state) {
+std::vector<UniqueFd> openAutostartDirectories(const ListState& state, int* userError = nullptr) {
     std::vector<UniqueFd> directories;
     directories.emplace_back(
         ::openat(state.userDirectory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (userError)
+        *userError = directories.front() ? 0 : errno;
     for (const std::filesystem::path& path : state.systemDirectories)
         if (UniqueFd directory = openDirectory(path))
             directories.push_back(std::move(directory));
@@ -321,9 +323,10 @@ bool listedBefore(const SharedFileListItem::Impl& left, const SharedFileListItem
 // The list's items in list order; none when the user's directory cannot be read.
 std::optional<std::vector<std::unique_ptr<ItemImpl>>>
 readItems(const std::shared_ptr<const ListState>& state, SharedFileListError* error) {
-    const std::vector<UniqueFd> directories = openAutostartDirectories(*state);
+    int userError = 0;
+    const std::vector<UniqueFd> directories = openAutostartDirectories(*state, &userError);
     if (!directories.front()) {
-        report(error, Reason::notReadable, state->userPath, EACCES);
+        report(error, reasonOf(userError, true), state->userPath, userError);
         return std::nullopt;
     }
     // Each name with the indexes of the directories that hold it, most important first.
