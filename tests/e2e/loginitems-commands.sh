@@ -49,7 +49,9 @@ if [ -n "$disk" ]; then
     # /proc/PID/root.
     cat >"$e2e_tmp/on-full-disk" <<'SCRIPT'
 #!/bin/sh
-exec unshare --mount --propagation private sh -ec '
+exec unshare --mount --propagation unchanged sh -ec '
+    # Fails where "/" is no mount point (a chroot); the mounts above it belong to its maker then.
+    mount --make-rprivate / 2>/dev/null || true
     mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_CONFIG_HOME"
     mkdir "$XDG_CONFIG_HOME/autostart"
     cp "$1" "$XDG_CONFIG_HOME/autostart/other-program.desktop"

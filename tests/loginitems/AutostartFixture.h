@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -70,9 +71,11 @@ public:
     // sees it or outlives the process. False where mounting is not allowed (not root), for the
     // caller to QSKIP.
     bool mountSmallDisk(const QString& relativePath, const QByteArray& options) {
+        // In a chroot whose root is no mount point, "/" cannot be made private; the mounts above
+        // it are the chroot maker's, and private in every such set-up we know.
         static const bool privateMounts =
             ::unshare(CLONE_NEWNS) == 0 &&
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 || errno == EINVAL);
         const QByteArray path = QFile::encodeName(root() + '/' + relativePath);
         QDir().mkpath(QFile::decodeName(path));
         if (!privateMounts || ::mount("tmpfs", path, "tmpfs", 0, options.constData()) != 0)
