@@ -10,6 +10,7 @@
 
 namespace platform {
 class Date;
+struct SharedFileListError;
 class TextField;
 class Window;
 } // namespace platform
@@ -29,8 +30,9 @@ public:
     void eventBegan();
     void runAtStartup(const platform::Object* sender);
     void dontRunAtStartup(const platform::Object* sender);
-    void addAppAsLoginItem();
-    void deleteAppFromLoginItem();
+    // Each tells why the list was not changed as asked; its reason is `none` when it was.
+    platform::SharedFileListError addAppAsLoginItem();
+    platform::SharedFileListError deleteAppFromLoginItem();
 
     std::shared_ptr<platform::Window> window() const;
     void setWindow(std::weak_ptr<platform::Window> window);

@@ -5,54 +5,119 @@
 #include "platform/SharedFileList.h"
 #include "platform/Url.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
 namespace orvanta {
 namespace {
 
-// The notice speaks of the request, not of its outcome: nothing here is reported as an error.
-void showNotice(std::string message) {
+using platform::SharedFileListError;
+using Reason = SharedFileListError::Reason;
+
+// A confirmation carries its message alone; a failure adds the reason below it.
+void showNotice(std::string message, std::string reason = {}) {
     platform::Alert alert;
     alert.setMessageText(std::move(message));
+    if (!reason.empty())
+        alert.setInformativeText(std::move(reason));
     alert.addButtonWithTitle("OK");
     alert.runModal();
+}
+
+// "the folder ~/.config", or for the home folder itself "your home folder".
+std::string placeOf(const std::string& folder, bool startsSentence = false) {
+    if (folder == "~")
+        return startsSentence ? "Your home folder" : "your home folder";
+    return (startsSentence ? "The folder " : "the folder ") + folder;
+}
+
+// Why the list was not changed, in words a user knows, with the folder it concerns.
+std::string reasonInWords(const SharedFileListError& error) {
+    const std::string& folder = error.folder;
+    switch (error.reason) {
+    case Reason::none:
+        return {};
+    case Reason::noHomeFolder:
+        return folder.empty() ? "No home folder is set, so there is no folder for login items."
+                              : "The home folder " + folder + " does not exist.";
+    case Reason::notAFolder:
+        return folder + " is not a folder.";
+    case Reason::danglingLink:
+        return folder + " is a link to a folder that does not exist.";
+    case Reason::notPermitted:
+        return "You do not have permission to change " + placeOf(folder) + ".";
+    case Reason::notReadable:
+        return "You do not have permission to read " + placeOf(folder) + ".";
+    case Reason::readOnlyDisk:
+        return placeOf(folder, true) + " is on a read-only disk.";
+    case Reason::diskFull:
+        return placeOf(folder, true) + " is on a full disk.";
+    case Reason::quotaExceeded:
+        return "Your disk space for " + placeOf(folder) + " is used up.";
+    case Reason::unsafeProgramPath:
+        return "The location of Clock's program holds characters that a login item cannot hold.";
+    case Reason::percentInProgramPath:
+        return "Clock's program is in " + placeOf(folder) +
+               ", whose name holds a \"%\": desktops do not start programs from such a place.";
+    case Reason::programMissing:
+        return "Clock's program is no longer in " + placeOf(folder) +
+               ": it was removed while Clock was running.";
+    case Reason::noFreeName:
+        return placeOf(folder, true) + " already holds a file under every name Clock can use.";
+    case Reason::changedMeanwhile:
+        return "Another program changed " + placeOf(folder) + " at the same time. Try again.";
+    case Reason::otherFailure:
+        break;
+    }
+    return placeOf(folder, true) + " could not be changed: " + std::strerror(error.code) + ".";
 }
 
 } // namespace
 
 void AppDelegate::runAtStartup(const platform::Object* /*sender*/) {
-    addAppAsLoginItem();
-    showNotice("Clock will now run at startup");
+    const SharedFileListError error = addAppAsLoginItem();
+    if (error.reason == Reason::none)
+        showNotice("Clock will now run at startup");
+    else
+        showNotice("Clock could not be set to run at startup.", reasonInWords(error));
 }
 
 void AppDelegate::dontRunAtStartup(const platform::Object* /*sender*/) {
-    deleteAppFromLoginItem();
-    showNotice("Clock will no longer run at startup");
+    const SharedFileListError error = deleteAppFromLoginItem();
+    if (error.reason == Reason::none)
+        showNotice("Clock will no longer run at startup");
+    else
+        showNotice("Clock could not be stopped from running at startup.", reasonInWords(error));
 }
 
-void AppDelegate::addAppAsLoginItem() {
+SharedFileListError AppDelegate::addAppAsLoginItem() {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
     const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
+    SharedFileListError error;
     std::optional<platform::SharedFileList> list =
-        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems);
+        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems, &error);
     if (!list)
-        return;
+        return error;
     // The list keeps one item per location, so asking again leaves the existing one in place.
-    list->insertItemLast(bundleLocation);
+    list->insertItemLast(bundleLocation, &error);
+    return error;
 }
 
-void AppDelegate::deleteAppFromLoginItem() {
+SharedFileListError AppDelegate::deleteAppFromLoginItem() {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
     const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
+    SharedFileListError error;
     std::optional<platform::SharedFileList> list =
-        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems);
+        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems, &error);
     if (!list)
-        return;
-    const std::optional<platform::SharedFileListSnapshot> snapshot = list->copySnapshot();
+        return error;
+    const std::optional<platform::SharedFileListSnapshot> snapshot = list->copySnapshot(&error);
     if (!snapshot)
-        return;
-    // The snapshot does not change as items are removed, so each is visited once, in list order.
+        return error;
+    // The snapshot does not change as items are removed, so each is visited once, in list order;
+    // a removal that fails does not stop the others, and the first failure is told.
+    SharedFileListError firstFailure;
     for (std::size_t index = 0; index < snapshot->count(); ++index) {
         const platform::SharedFileListItem& item = snapshot->objectAtIndex(index);
         std::optional<platform::ResolvedLocation> location;
@@ -60,9 +125,11 @@ void AppDelegate::deleteAppFromLoginItem() {
             continue;
         // One file, not one text: the twin of a name in another Unicode form is another
         // program's file on Linux.
-        if (platform::isSameFile(location->url(), bundleLocation))
-            list->removeItem(item);
+        if (platform::isSameFile(location->url(), bundleLocation) &&
+            list->removeItem(item, &error) != 0 && firstFailure.reason == Reason::none)
+            firstFailure = error;
     }
+    return firstFailure;
 }
 
 void addLoginItemCommands(platform::ClassBuilder<AppDelegate>& builder) {

@@ -15,6 +15,8 @@ public:
 
     // CR LF pairs and lone line feeds are shown as line breaks.
     void setMessageText(std::string text);
+    // Shown below the message, in smaller type, as its explanation; none unless set.
+    void setInformativeText(std::string text);
     void addButtonWithTitle(std::string title);
     // Blocks until the user dismisses the notice; returns the index of the chosen button.
     int runModal();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -14,6 +15,33 @@ namespace platform {
 //
 // Item lists are read from disk when a snapshot is copied; an item keeps what it was read as,
 // and the list's later changes do not alter a snapshot already taken.
+
+// Why an operation on the list did not do what it was asked, for the caller to put in its user's
+// words. Operations that take a place for it fill it in when they fail.
+struct SharedFileListError {
+    enum class Reason {
+        none,
+        noHomeFolder,      // no home folder is known, or `folder` (the home folder) does not exist
+        notAFolder,        // `folder` is a file or something else that is not a folder
+        danglingLink,      // `folder` is a symbolic link to nothing
+        notPermitted,      // the user may not change `folder`
+        notReadable,       // the user may not read `folder`
+        readOnlyDisk,      // `folder` is on a read-only file system
+        diskFull,          // no room or no file entries left on the disk of `folder`
+        quotaExceeded,     // the user's disk quota is used up
+        unsafeProgramPath, // the program's path cannot be written in an entry
+        percentInProgramPath, // the path holds '%', which launchers do not start programs from
+        programMissing,       // the program's file in `folder` is gone (removed while it runs)
+        noFreeName,           // every name the program's entry could take is in use
+        changedMeanwhile,     // the entry was changed by someone else since it was listed
+        otherFailure,         // any other failure of the file system; see `code`
+    };
+    Reason reason = Reason::none;
+    // The folder concerned, as a user reads it: below the home folder it starts with "~".
+    std::string folder;
+    // The errno value behind the reason, 0 when there is none.
+    int code = 0;
+};
 
 // Where an item's program now is, if it could be resolved.
 class ResolvedLocation {
@@ -78,18 +106,20 @@ public:
     enum class Type { sessionLoginItems };
 
     // The current user's list of that type; none when it cannot be had.
-    static std::optional<SharedFileList> create(Type type);
+    static std::optional<SharedFileList> create(Type type, SharedFileListError* error = nullptr);
 
     ~SharedFileList();
     SharedFileList(SharedFileList&&) noexcept;
     SharedFileList& operator=(SharedFileList&&) noexcept;
 
-    // Puts an item for the location at the end of the list and stores it; none on failure.
-    std::optional<SharedFileListItem> insertItemLast(const Url& location);
+    // Puts an item for the location at the end of the list and stores it; none on failure. Where
+    // an item that starts the location already exists, that one is returned and nothing written.
+    std::optional<SharedFileListItem> insertItemLast(const Url& location,
+                                                     SharedFileListError* error = nullptr);
     // None when the list cannot be read.
-    std::optional<SharedFileListSnapshot> copySnapshot() const;
-    // Takes the item out of the list and stores the change; 0 on success.
-    int removeItem(const SharedFileListItem& item);
+    std::optional<SharedFileListSnapshot> copySnapshot(SharedFileListError* error = nullptr) const;
+    // Takes the item out of the list and stores the change; 0 on success, else an errno value.
+    int removeItem(const SharedFileListItem& item, SharedFileListError* error = nullptr);
 
     // Lists, items, snapshots and resolved locations alive in this process.
     static std::size_t liveHandleCount();

@@ -1,6 +1,5 @@
-// Qt backend of platform::Alert: an application-modal QMessageBox with plain text and the given
-// buttons, the first one default. Leaves icons, informative text and styles out: the layer's
-// notices carry a message and buttons only.
+// Qt backend of platform::Alert: an application-modal QMessageBox with plain text, informative
+// text if any, and the given buttons, the first one default. Leaves icons and styles out.
 
 #include "platform/Alert.h"
 
@@ -11,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -23,6 +23,7 @@ namespace platform {
 
 struct Alert::Impl {
     QString messageText;
+    QString informativeText;
     std::vector<QString> buttonTitles;
 };
 
@@ -62,6 +63,10 @@ void Alert::setMessageText(std::string text) {
     impl_->messageText = withLineFeeds(fromUtf8(text));
 }
 
+void Alert::setInformativeText(std::string text) {
+    impl_->informativeText = withLineFeeds(fromUtf8(text));
+}
+
 void Alert::addButtonWithTitle(std::string title) {
     impl_->buttonTitles.push_back(fromUtf8(title));
 }
@@ -72,6 +77,10 @@ int Alert::runModal() {
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.setText(impl_->messageText);
+    box.setInformativeText(impl_->informativeText);
+    // Qt would take text that looks like markup for rich text; a folder's name is never markup.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     std::vector<QAbstractButton*> buttons;
     for (const QString& title : impl_->buttonTitles) {
         // The first button confirms; later ones, as Cancel usually is, answer Escape.

@@ -1,21 +1,111 @@
 // XDG backend: atomic file creation and replacement on POSIX calls relative to a directory
-// descriptor. Leaves out locking and any fallback for file systems without rename.
+// descriptor: unnamed files linked into place, or locked temporary names renamed into place, and
+// the sweep of temporaries that killed writers left. Leaves out any fallback for file systems
+// without rename.
 #include "platform/xdg/AtomicFile.h"
 
+#include "platform/xdg/EntryFiles.h"
 #include "platform/xdg/UniqueFd.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::xdg {
 namespace {
 
-// A file under a name that no reader of the directory takes for an entry; removed when this
-// goes out of scope unless it was renamed into place.
+constexpr std::string_view temporaryPrefix = ".tmp-";
+constexpr std::string_view temporarySuffix = ".partial";
+// No write takes this long: an older temporary that no writer holds was left by a killed one.
+constexpr std::time_t staleAfterSeconds = 60;
+// What createUnnamed() returns where the directory cannot hold an unnamed file.
+constexpr int noUnnamedFiles = -1;
+
+// Writes all of the content and makes it durable; 0 or an errno value.
+int writeDurably(int file, std::string_view content) {
+    for (std::size_t written = 0; written < content.size();) {
+        const ssize_t count = ::write(file, content.data() + written, content.size() - written);
+        if (count < 0 && errno != EINTR)
+            return errno;
+        if (count > 0)
+            written += static_cast<std::size_t>(count);
+    }
+    return ::fsync(file) == 0 ? 0 : errno;
+}
+
+int syncDirectory(int directory) {
+    return ::fsync(directory) == 0 ? 0 : errno;
+}
+
+// The names this file's writes use, and those of earlier versions of it: ".tmp-<digits>.partial".
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= temporaryPrefix.size() + temporarySuffix.size() ||
+        !name.starts_with(temporaryPrefix) || !name.ends_with(temporarySuffix))
+        return false;
+    const std::string_view digits = name.substr(
+        temporaryPrefix.size(), name.size() - temporaryPrefix.size() - temporarySuffix.size());
+    return std::all_of(digits.begin(), digits.end(), [](char character) {
+        return std::isdigit(static_cast<unsigned char>(character));
+    });
+}
+
+// Removes what killed writers left: temporaries of ours by name and owner, old, and not locked by
+// a writer that is still at work.
+void removeStaleTemporaries(int directory) {
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : namesInDirectory(directory)) {
+        if (!isTemporaryName(name))
+            continue;
+        const UniqueFd file(::openat(directory, name.c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat status {};
+        if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid() ||
+            static_cast<std::size_t>(status.st_size) > largestEntry ||
+            now - status.st_mtim.tv_sec < staleAfterSeconds ||
+            ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Only the file just checked, should the name have been taken again meanwhile.
+        struct stat named {};
+        if (::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == status.st_dev && named.st_ino == status.st_ino)
+            ::unlinkat(directory, name.c_str(), 0);
+    }
+}
+
+// Links an open unnamed file in as `name`, failing with EEXIST rather than replacing. Through
+// /proc any process may do it; the descriptor itself needs a privilege.
+int linkIntoPlace(int file, int directory, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    return ::linkat(file, "", directory, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// The file is written without a name and appears whole under `name`, or not at all: a kill at any
+// moment leaves nothing behind. 0, an errno value, or noUnnamedFiles.
+int createUnnamed(int directory, const std::string& name, std::string_view content) {
+    // The mode gives way to the user's umask, as for any file the user creates.
+    const UniqueFd file(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (!file)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? noUnnamedFiles : errno;
+    if (const int error = writeDurably(file.get(), content))
+        return error;
+    const int error = linkIntoPlace(file.get(), directory, name);
+    return error == ENOENT ? noUnnamedFiles : error;
+}
+
+// A file under a name that no reader of the directory takes for an entry, locked for as long as
+// it is held so that no sweep takes it for a dead writer's; removed when this goes out of scope
+// unless it was renamed into place.
 class TemporaryFile {
 public:
     explicit TemporaryFile(int directory) : directory_(directory) {}
@@ -28,37 +118,26 @@ public:
 
     // Writes the content and makes it durable; 0 or an errno value.
     int write(std::string_view content) {
-        UniqueFd file;
-        if (const int error = open(file))
+        if (const int error = open())
             return error;
-        for (std::size_t written = 0; written < content.size();) {
-            const ssize_t count =
-                ::write(file.get(), content.data() + written, content.size() - written);
-            if (count < 0 && errno != EINTR)
-                return errno;
-            if (count > 0)
-                written += static_cast<std::size_t>(count);
-        }
-        if (::fsync(file.get()) != 0)
-            return errno;
-        return file.close();
+        return writeDurably(file_.get(), content);
     }
 
     const std::string& name() const { return name_; }
     void release() { name_.clear(); }
 
 private:
-    int open(UniqueFd& file) {
+    int open() {
         std::random_device random;
         for (int attempt = 0; attempt < 16; ++attempt) {
-            std::string name = ".tmp-" + std::to_string(random()) + ".partial";
-            // The mode gives way to the user's umask, as for any file the user creates.
+            std::string name = std::string(temporaryPrefix) + std::to_string(random()) +
+                               std::string(temporarySuffix);
             const int fd = ::openat(directory_, name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
             if (fd >= 0) {
-                file = UniqueFd(fd);
+                file_ = UniqueFd(fd);
                 name_ = std::move(name);
-                return 0;
+                return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
             }
             if (errno != EEXIST)
                 return errno;
@@ -67,12 +146,9 @@ private:
     }
 
     int directory_;
+    UniqueFd file_;
     std::string name_;
 };
-
-int syncDirectory(int directory) {
-    return ::fsync(directory) == 0 ? 0 : errno;
-}
 
 // rename() that fails with EEXIST instead of replacing; a hard link does the same where the file
 // system lacks the rename flag.
@@ -87,20 +163,36 @@ int renameWithoutReplacing(int directory, const std::string& from, const std::st
     return 0;
 }
 
-} // namespace
-
-int createFileAtomically(int directory, const std::string& name, std::string_view content) {
+// Puts `content` under the new `name`; 0 or an errno value.
+int placeNewFile(int directory, const std::string& name, std::string_view content) {
+    if (const int result = createUnnamed(directory, name, content); result != noUnnamedFiles)
+        return result;
     TemporaryFile temporary(directory);
     if (const int error = temporary.write(content))
         return error;
     if (const int error = renameWithoutReplacing(directory, temporary.name(), name))
         return error;
     temporary.release();
-    return syncDirectory(directory);
+    return 0;
+}
+
+} // namespace
+
+int createFileAtomically(int directory, const std::string& name, std::string_view content) {
+    removeStaleTemporaries(directory);
+    if (const int error = placeNewFile(directory, name, content))
+        return error;
+    // A file that may not outlast a crash is not reported as made: it is taken out again.
+    if (const int error = syncDirectory(directory)) {
+        ::unlinkat(directory, name.c_str(), 0);
+        return error;
+    }
+    return 0;
 }
 
 int replaceFileAtomically(int directory, const std::string& name, std::string_view content,
                           const std::function<bool()>& stillExpected) {
+    removeStaleTemporaries(directory);
     TemporaryFile temporary(directory);
     if (const int error = temporary.write(content))
         return error;

@@ -1,5 +1,8 @@
-// XDG backend: whole-or-nothing file writes in a directory (temporary file in the same
-// directory, fsync, rename, fsync of the directory). Leaves out locking: the last writer wins.
+// XDG backend: whole-or-nothing file writes in a directory. A new file is written unnamed
+// (O_TMPFILE), made durable and then linked into place, so that a kill at any moment leaves no
+// trace; where the file system cannot do that, or a file is replaced, a locked temporary name is
+// used for the moment of the swap, and those a killed writer left are removed at the next write.
+// Leaves out locking of the target: the last writer of a replacement wins.
 #pragma once
 
 #include <functional>

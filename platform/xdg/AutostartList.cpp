@@ -1,6 +1,6 @@
 // XDG backend: the login-items list as the user's effective freedesktop autostart list, one
-// Desktop Entry file per item. Leaves out OnlyShowIn/NotShowIn (an entry for another desktop is
-// still in the list) and removable-media autostart.
+// Desktop Entry file per item; failures are told with the folder they concern. Leaves out
+// removable-media autostart.
 //
 // Which files are items: the user's directory ($XDG_CONFIG_HOME/autostart, or
 // ~/.config/autostart), then each $XDG_CONFIG_DIRS/autostart (default /etc/xdg/autostart); a
@@ -12,11 +12,16 @@
 // List order: by the modification time of the entry itself (a link's own time), oldest first,
 // then by file name; an item inserted now is therefore last.
 //
-// Inserting: a location that an enabled item already starts is not added again (that item is
-// returned and keeps its place). Otherwise a new entry holds Type, Name, Exec and TryExec for the
-// program and is named after the program's file name ("orvanta-clock-2016.desktop"), which stays
-// the same across versions; if any autostart directory already has a file of that name, it is
-// someone else's and "-2", "-3", ... is tried instead. Nothing is ever overwritten.
+// An entry for another desktop (OnlyShowIn, NotShowIn) or with a missing TryExec program is still
+// an item, so that removal finds it; inserting does not count it as starting its program.
+//
+// Inserting: a location that an enabled item already starts on this desktop is not added again
+// (that item is returned and keeps its place); of two copies inserting at once, the later writer
+// finds the other's entry. A path holding '%' is refused: no launcher starts such an entry.
+// Otherwise a new entry holds Type, Name, Exec and TryExec for the program and is named after the
+// program's file name ("orvanta-clock-2016.desktop"), which stays the same across versions; if
+// any autostart directory already has a file of that name, it is someone else's and "-2", "-3",
+// ... is tried instead. Nothing is ever overwritten.
 //
 // Removing: a user's entry is deleted (a link as a link), or replaced by a Hidden entry when a
 // same-named system entry would otherwise come back; a system entry is hidden by a same-named
@@ -34,7 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <dirent.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -73,6 +78,7 @@ struct EntryIdentity {
 
 struct ListState {
     UniqueFd userDirectory;
+    std::filesystem::path userPath;
     std::vector<std::filesystem::path> systemDirectories;
 };
 
@@ -95,6 +101,8 @@ struct SharedFileListItem::Impl {
     // `resolved` when the file was read as an entry, else `unreadable`.
     int readStatus = SharedFileListItem::resolved;
     std::optional<std::string> program;
+    // The desktop would start it at this login: meant for the current desktop, its TryExec there.
+    bool startsHere = false;
 };
 
 struct SharedFileListSnapshot::Impl {
@@ -112,12 +120,10 @@ namespace {
 
 constexpr std::string_view entrySuffix = ".desktop";
 constexpr int nameAttempts = 99;
+// Rounds of insertion when other writers keep taking the chosen name first.
+constexpr int insertRounds = 4;
 
 using ItemImpl = SharedFileListItem::Impl;
-
-struct DirectoryRelease {
-    void operator()(DIR* directory) const { ::closedir(directory); }
-};
 
 std::filesystem::path userAutostartDirectory() {
     const std::filesystem::path configHome = userBaseDirectory("XDG_CONFIG_HOME", ".config");
@@ -132,15 +138,84 @@ std::vector<std::filesystem::path> systemAutostartDirectories() {
     return directories;
 }
 
-// Missing components are made private to the user, as the base-directory rules ask.
-UniqueFd openCreatingDirectory(const std::filesystem::path& path) {
+using Reason = SharedFileListError::Reason;
+
+// The folder as a user reads it, the home folder written "~".
+std::string displayFolder(const std::filesystem::path& folder) {
+    std::string home = homeDirectory().string();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    const std::string path = folder.string();
+    if (home.size() <= 1 || !path.starts_with(home))
+        return path;
+    if (path.size() == home.size())
+        return "~";
+    return path[home.size()] == '/' ? "~" + path.substr(home.size()) : path;
+}
+
+void report(SharedFileListError* error, Reason reason, const std::filesystem::path& folder,
+            int code = 0) {
+    if (error)
+        *error = SharedFileListError{reason, displayFolder(folder), code};
+}
+
+Reason reasonOf(int code, bool reading) {
+    switch (code) {
+    case EACCES:
+    case EPERM:
+        return reading ? Reason::notReadable : Reason::notPermitted;
+    case EROFS:
+        return Reason::readOnlyDisk;
+    case ENOSPC:
+        return Reason::diskFull;
+    case EDQUOT:
+        return Reason::quotaExceeded;
+    case ENOTDIR:
+        return Reason::notAFolder;
+    case ESTALE:
+        return Reason::changedMeanwhile;
+    default:
+        return Reason::otherFailure;
+    }
+}
+
+// Missing components are made private to the user, as the base-directory rules ask. A failure
+// names the component that stood in the way.
+UniqueFd openCreatingDirectory(const std::filesystem::path& path, SharedFileListError* error) {
     std::filesystem::path prefix;
     for (const std::filesystem::path& component : path) {
         prefix /= component;
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(prefix.c_str(), 0700) == 0)
+            continue;
+        // The folder that could not take the new one is the one to name.
+        if (const int code = errno; code != EEXIST) {
+            report(error, reasonOf(code, false), prefix.parent_path(), code);
             return UniqueFd();
+        }
+        struct stat status {};
+        if (::stat(prefix.c_str(), &status) != 0) {
+            const int code = errno;
+            report(error, code == ENOENT ? Reason::danglingLink : reasonOf(code, true), prefix,
+                   code);
+            return UniqueFd();
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            report(error, Reason::notAFolder, prefix, ENOTDIR);
+            return UniqueFd();
+        }
     }
-    return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory)
+        report(error, reasonOf(errno, true), path, errno);
+    return directory;
+}
+
+// A home folder that is gone is not made again: only the folders below it are ours to create.
+bool homeFolderMissing(const std::filesystem::path& userDirectory) {
+    const std::filesystem::path home = homeDirectory();
+    struct stat status {};
+    return !home.empty() && displayFolder(userDirectory).starts_with("~/") &&
+           (::stat(home.c_str(), &status) != 0 || !S_ISDIR(status.st_mode));
 }
 
 std::optional<EntryIdentity> identityOf(int directory, const std::string& name) {
@@ -157,23 +232,43 @@ bool isEntryName(std::string_view name) {
 
 // The entry names of a directory; empty when it cannot be read.
 std::vector<std::string> entryNames(int directory) {
-    std::vector<std::string> names;
-    const UniqueFd listing(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!listing)
-        return names;
-    const int listingFd = ::dup(listing.get());
-    if (listingFd < 0)
-        return names;
-    // fdopendir takes over the duplicate; closedir gives it up.
-    const std::unique_ptr<DIR, DirectoryRelease> stream(::fdopendir(listingFd));
-    if (!stream) {
-        ::close(listingFd);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(stream.get()))
-        if (isEntryName(entry->d_name))
-            names.emplace_back(entry->d_name);
+    std::vector<std::string> names = namesInDirectory(directory);
+    std::erase_if(names, std::not_fn(isEntryName));
     return names;
+}
+
+// The desktops of this session, from $XDG_CURRENT_DESKTOP, most specific first.
+std::vector<std::string> currentDesktops() {
+    std::vector<std::string> desktops;
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string_view list = value ? value : "";
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        if (end > start)
+            desktops.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return desktops;
+}
+
+bool namesAny(const std::vector<std::string>& list, const std::vector<std::string>& desktops) {
+    return std::any_of(desktops.begin(), desktops.end(), [&](const std::string& desktop) {
+        return std::find(list.begin(), list.end(), desktop) != list.end();
+    });
+}
+
+// As the desktops decide whether to start an entry at login: OnlyShowIn and NotShowIn against
+// the current desktops, and the TryExec program installed and executable.
+bool startsOnThisDesktop(const EntryFacts& facts) {
+    const std::vector<std::string> desktops = currentDesktops();
+    if (facts.onlyShowIn && !namesAny(*facts.onlyShowIn, desktops))
+        return false;
+    if (namesAny(facts.notShowIn, desktops))
+        return false;
+    if (!facts.tryExec)
+        return true;
+    const std::optional<std::string> program = locateProgram(*facts.tryExec);
+    return program && ::access(program->c_str(), X_OK) == 0;
 }
 
 enum class Presence { absent, notAnItem, item };
@@ -195,6 +290,7 @@ Presence readItem(int directory, const std::string& name, ItemImpl& item) {
         return Presence::item;
     }
     item.program = facts->program;
+    item.startsHere = startsOnThisDesktop(*facts);
     return facts->enabled ? Presence::item : Presence::notAnItem;
 }
 
@@ -204,10 +300,12 @@ UniqueFd openDirectory(const std::filesystem::path& path) {
 
 // The directories in order of importance; the user's first. Unreadable system directories are
 // left out, as if empty.
-std::vector<UniqueFd> openAutostartDirectories(const ListState& state) {
+std::vector<UniqueFd> openAutostartDirectories(const ListState& state, int* userError = nullptr) {
     std::vector<UniqueFd> directories;
     directories.emplace_back(
         ::openat(state.userDirectory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (userError)
+        *userError = directories.front() ? 0 : errno;
     for (const std::filesystem::path& path : state.systemDirectories)
         if (UniqueFd directory = openDirectory(path))
             directories.push_back(std::move(directory));
@@ -224,10 +322,13 @@ bool listedBefore(const SharedFileListItem::Impl& left, const SharedFileListItem
 
 // The list's items in list order; none when the user's directory cannot be read.
 std::optional<std::vector<std::unique_ptr<ItemImpl>>>
-readItems(const std::shared_ptr<const ListState>& state) {
-    const std::vector<UniqueFd> directories = openAutostartDirectories(*state);
-    if (!directories.front())
+readItems(const std::shared_ptr<const ListState>& state, SharedFileListError* error) {
+    int userError = 0;
+    const std::vector<UniqueFd> directories = openAutostartDirectories(*state, &userError);
+    if (!directories.front()) {
+        report(error, reasonOf(userError, true), state->userPath, userError);
         return std::nullopt;
+    }
     // Each name with the indexes of the directories that hold it, most important first.
     std::map<std::string, std::vector<std::size_t>> holders;
     for (std::size_t index = 0; index < directories.size(); ++index)
@@ -284,6 +385,82 @@ std::string stemOf(const std::string& fileName) {
     return fileName.substr(0, fileName.size() - entrySuffix.size());
 }
 
+// One round of insertItemLast(); `raced` when another writer took the chosen name meanwhile.
+std::optional<SharedFileListItem> insertOnce(const std::shared_ptr<const ListState>& state,
+                                             const Url& location, SharedFileListError* error,
+                                             bool& raced) {
+    auto items = readItems(state, error);
+    if (!items)
+        return std::nullopt;
+    // One item per location: an enabled entry that already starts the program stays where it
+    // is. A system one counts too, or the program would be started twice at login.
+    // A program that is not there (uninstalled while it runs) is never entered.
+    const std::optional<std::string> target = canonicalPath(location.path());
+    if (!target) {
+        report(error, Reason::programMissing, std::filesystem::path(location.path()).parent_path());
+        return std::nullopt;
+    }
+    for (std::unique_ptr<ItemImpl>& item : *items)
+        if (item->startsHere && startsProgram(*item, location))
+            return SharedFileListItem(std::move(item));
+
+    // A name already used in any autostart directory belongs to someone else (an enabled entry
+    // of ours there would have been found above), so the next free one is taken instead; a name in
+    // the user's directory would also hide a system entry of that name.
+    const int userDirectory = state->userDirectory.get();
+    const std::vector<UniqueFd> directories = openAutostartDirectories(*state);
+    const std::string stem = entryStem(location.path());
+    // Named and decorated as the program's launcher in the application menu, if it has one.
+    const std::optional<std::string> content =
+        formatEntryForProgram(location.path(), findLauncherLabel(*target));
+    for (int attempt = 1; content && attempt <= nameAttempts; ++attempt) {
+        const std::string name =
+            stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".desktop";
+        if (nameTaken(directories, name))
+            continue;
+        if (const int result = createFileAtomically(userDirectory, name, *content); result != 0) {
+            raced = result == EEXIST;
+            report(error, reasonOf(result, false), state->userPath, result);
+            return std::nullopt;
+        }
+        auto item = std::make_unique<ItemImpl>();
+        item->list = state;
+        item->inUserDirectory = true;
+        if (readItem(userDirectory, name, *item) != Presence::item) {
+            report(error, Reason::otherFailure, state->userPath, EIO);
+            return std::nullopt;
+        }
+        return SharedFileListItem(std::move(item));
+    }
+    report(error, content ? Reason::noFreeName : Reason::unsafeProgramPath, state->userPath);
+    return std::nullopt;
+}
+
+// Takes one listed entry out of the user's effective list; 0 or an errno value.
+int removeEntry(const ListState& state, const ItemImpl& entry) {
+    if (entry.list.get() != &state)
+        return EINVAL;
+    const int userDirectory = state.userDirectory.get();
+    const std::string hidingEntry = formatHidingEntry(stemOf(entry.fileName));
+    // A system entry cannot be deleted by the user; a same-named Hidden entry of the user's
+    // turns it off.
+    if (!entry.inUserDirectory)
+        return createFileAtomically(userDirectory, entry.fileName, hidingEntry);
+
+    // Only the very file that was listed: one rewritten or replaced since stays.
+    const auto unchanged = [&] {
+        return identityOf(userDirectory, entry.fileName) == entry.identity;
+    };
+    if (entry.hidesLowerEntry)
+        return replaceFileAtomically(userDirectory, entry.fileName, hidingEntry, unchanged);
+    if (!unchanged())
+        return ESTALE;
+    // unlinkat never follows a symbolic link: the link goes, its target stays.
+    if (::unlinkat(userDirectory, entry.fileName.c_str(), 0) != 0)
+        return errno;
+    return ::fsync(userDirectory) == 0 ? 0 : errno;
+}
+
 } // namespace
 } // namespace xdg
 
@@ -337,65 +514,52 @@ SharedFileList::~SharedFileList() = default;
 SharedFileList::SharedFileList(SharedFileList&&) noexcept = default;
 SharedFileList& SharedFileList::operator=(SharedFileList&&) noexcept = default;
 
-std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is the only one*/) {
+std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is the only one*/,
+                                                     SharedFileListError* error) {
     const std::filesystem::path userDirectory = xdg::userAutostartDirectory();
-    if (userDirectory.empty())
+    if (userDirectory.empty() || xdg::homeFolderMissing(userDirectory)) {
+        // The home folder in full: "~" would tell the user nothing here.
+        if (error)
+            *error = SharedFileListError{xdg::Reason::noHomeFolder, xdg::homeDirectory(), 0};
         return std::nullopt;
-    xdg::UniqueFd directory = xdg::openCreatingDirectory(userDirectory);
+    }
+    xdg::UniqueFd directory = xdg::openCreatingDirectory(userDirectory, error);
     if (!directory)
         return std::nullopt;
     auto state = std::make_shared<xdg::ListState>(
-        xdg::ListState{std::move(directory), xdg::systemAutostartDirectories()});
+        xdg::ListState{std::move(directory), userDirectory, xdg::systemAutostartDirectories()});
     return SharedFileList(std::make_unique<Impl>(Impl{{}, std::move(state)}));
 }
 
-std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& location) {
-    if (!xdg::formatEntryForProgram(location.path()))
+std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& location,
+                                                                 SharedFileListError* error) {
+    const std::filesystem::path programFolder =
+        std::filesystem::path(location.path()).parent_path();
+    if (!xdg::formatEntryForProgram(location.path())) {
+        xdg::report(error, xdg::Reason::unsafeProgramPath, programFolder);
         return std::nullopt;
-    auto items = xdg::readItems(impl_->state);
-    if (!items)
-        return std::nullopt;
-    // One item per location: an enabled entry that already starts the program stays where it
-    // is. A system one counts too, or the program would be started twice at login.
-    // A program that is not there (uninstalled while it runs) is never entered.
-    const std::optional<std::string> target = xdg::canonicalPath(location.path());
-    if (!target)
-        return std::nullopt;
-    for (std::unique_ptr<xdg::ItemImpl>& item : *items)
-        if (xdg::startsProgram(*item, location))
-            return SharedFileListItem(std::move(item));
-
-    // A name already used in any autostart directory belongs to someone else (an enabled entry
-    // of ours there would have been found above), so the next free one is taken instead; a name in
-    // the user's directory would also hide a system entry of that name.
-    const int userDirectory = impl_->state->userDirectory.get();
-    const std::vector<xdg::UniqueFd> directories = xdg::openAutostartDirectories(*impl_->state);
-    const std::string stem = xdg::entryStem(location.path());
-    // Named and decorated as the program's launcher in the application menu, if it has one.
-    const std::optional<std::string> content =
-        xdg::formatEntryForProgram(location.path(), xdg::findLauncherLabel(*target));
-    if (!content)
-        return std::nullopt;
-    for (int attempt = 1; attempt <= xdg::nameAttempts; ++attempt) {
-        const std::string name =
-            stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".desktop";
-        if (xdg::nameTaken(directories, name))
-            continue;
-        const int error = xdg::createFileAtomically(userDirectory, name, *content);
-        if (error == EEXIST)
-            continue;
-        auto item = std::make_unique<xdg::ItemImpl>();
-        item->list = impl_->state;
-        item->inUserDirectory = true;
-        if (error != 0 || xdg::readItem(userDirectory, name, *item) != xdg::Presence::item)
-            return std::nullopt;
-        return SharedFileListItem(std::move(item));
     }
+    // GLib refuses such an entry and systemd finds no program in it: no launcher would start it.
+    if (location.path().find('%') != std::string::npos) {
+        xdg::report(error, xdg::Reason::percentInProgramPath, programFolder);
+        return std::nullopt;
+    }
+    // Another copy of the program may be writing its entry at the same moment: the one that
+    // finds its chosen name taken starts over, finds the other's entry and writes nothing.
+    for (int round = 0; round < xdg::insertRounds; ++round) {
+        bool raced = false;
+        std::optional<SharedFileListItem> item =
+            xdg::insertOnce(impl_->state, location, error, raced);
+        if (!raced)
+            return item;
+    }
+    xdg::report(error, xdg::Reason::noFreeName, impl_->state->userPath, EEXIST);
     return std::nullopt;
 }
 
-std::optional<SharedFileListSnapshot> SharedFileList::copySnapshot() const {
-    auto items = xdg::readItems(impl_->state);
+std::optional<SharedFileListSnapshot>
+SharedFileList::copySnapshot(SharedFileListError* error) const {
+    auto items = xdg::readItems(impl_->state, error);
     if (!items)
         return std::nullopt;
     auto snapshot = std::make_unique<SharedFileListSnapshot::Impl>();
@@ -404,29 +568,11 @@ std::optional<SharedFileListSnapshot> SharedFileList::copySnapshot() const {
     return SharedFileListSnapshot(std::move(snapshot));
 }
 
-int SharedFileList::removeItem(const SharedFileListItem& item) {
-    const SharedFileListItem::Impl& entry = *item.impl_;
-    if (entry.list != impl_->state)
-        return EINVAL;
-    const int userDirectory = impl_->state->userDirectory.get();
-    const std::string hidingEntry = xdg::formatHidingEntry(xdg::stemOf(entry.fileName));
-    // A system entry cannot be deleted by the user; a same-named Hidden entry of the user's
-    // turns it off.
-    if (!entry.inUserDirectory)
-        return xdg::createFileAtomically(userDirectory, entry.fileName, hidingEntry);
-
-    // Only the very file that was listed: one rewritten or replaced since stays.
-    const auto unchanged = [&] {
-        return xdg::identityOf(userDirectory, entry.fileName) == entry.identity;
-    };
-    if (entry.hidesLowerEntry)
-        return xdg::replaceFileAtomically(userDirectory, entry.fileName, hidingEntry, unchanged);
-    if (!unchanged())
-        return ESTALE;
-    // unlinkat never follows a symbolic link: the link goes, its target stays.
-    if (::unlinkat(userDirectory, entry.fileName.c_str(), 0) != 0)
-        return errno;
-    return ::fsync(userDirectory) == 0 ? 0 : errno;
+int SharedFileList::removeItem(const SharedFileListItem& item, SharedFileListError* error) {
+    const int result = xdg::removeEntry(*impl_->state, *item.impl_);
+    if (result != 0)
+        xdg::report(error, xdg::reasonOf(result, false), impl_->state->userPath, result);
+    return result;
 }
 
 std::size_t SharedFileList::liveHandleCount() {

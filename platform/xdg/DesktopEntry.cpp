@@ -36,6 +36,19 @@ std::optional<std::string> stringValue(GKeyFile* keyFile, const char* key) {
     return std::string(value.get());
 }
 
+// Reads a list of strings; none when the key is missing.
+std::optional<std::vector<std::string>> stringListValue(GKeyFile* keyFile, const char* key) {
+    GError* rawError = nullptr;
+    gsize length = 0;
+    char** values = g_key_file_get_string_list(keyFile, desktopEntryGroup, key, &length, &rawError);
+    const std::unique_ptr<GError, ErrorRelease> error(rawError);
+    if (!values)
+        return std::nullopt;
+    std::vector<std::string> list(values, values + length);
+    g_strfreev(values);
+    return list;
+}
+
 // A missing or unreadable boolean counts as its default, as desktops read it.
 bool booleanValue(GKeyFile* keyFile, const char* key, bool fallback) {
     GError* rawError = nullptr;
@@ -160,6 +173,10 @@ std::optional<EntryFacts> readEntry(std::string_view text) {
                     booleanValue(keyFile.get(), "X-GNOME-Autostart-enabled", true);
     if (const std::optional<std::string> exec = stringValue(keyFile.get(), "Exec"))
         facts.program = programOfExec(*exec);
+    facts.onlyShowIn = stringListValue(keyFile.get(), "OnlyShowIn");
+    facts.notShowIn =
+        stringListValue(keyFile.get(), "NotShowIn").value_or(std::vector<std::string>{});
+    facts.tryExec = stringValue(keyFile.get(), "TryExec");
     return facts;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::xdg {
 
@@ -16,6 +17,11 @@ struct EntryFacts {
     // The program that its Exec line starts, quoting undone; none when Exec is missing or
     // breaks the quoting rules.
     std::optional<std::string> program;
+    // The desktops it is for (OnlyShowIn; none: every desktop) and those it is not for.
+    std::optional<std::vector<std::string>> onlyShowIn;
+    std::vector<std::string> notShowIn;
+    // The program that must be installed for the entry to be started.
+    std::optional<std::string> tryExec;
 };
 
 // What an entry's text says; none when it is not well-formed UTF-8 text in key-file form whose

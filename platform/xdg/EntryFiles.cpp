@@ -7,14 +7,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace platform::xdg {
+namespace {
+
+struct DirectoryRelease {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+} // namespace
 
 std::optional<std::string> readSmallFile(int directory, const std::string& name) {
     // Non-blocking, so that a FIFO planted under an entry's name cannot hang the program.
@@ -40,6 +49,23 @@ std::optional<std::string> readSmallFile(int directory, const std::string& name)
         return std::nullopt;
     text.resize(length);
     return text;
+}
+
+std::vector<std::string> namesInDirectory(int directory) {
+    std::vector<std::string> names;
+    // A descriptor of its own: fdopendir takes it over, and closedir gives it up.
+    const int listingFd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0)
+        return names;
+    const std::unique_ptr<DIR, DirectoryRelease> stream(::fdopendir(listingFd));
+    if (!stream) {
+        ::close(listingFd);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(stream.get()))
+        if (std::string_view name = entry->d_name; name != "." && name != "..")
+            names.emplace_back(name);
+    return names;
 }
 
 std::optional<std::string> canonicalPath(const std::string& path) {

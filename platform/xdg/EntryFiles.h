@@ -1,10 +1,12 @@
-// XDG backend: reading Desktop Entry files safely and finding the program one names, shared by
-// the autostart list and the launcher search. Leaves out writing (AtomicFile.h does that).
+// XDG backend: reading Desktop Entry files and their directories safely and finding the program
+// one names, shared by the autostart list, its writes and the launcher search. Leaves out writing
+// (AtomicFile.h does that).
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::xdg {
 
@@ -14,6 +16,9 @@ constexpr std::size_t largestEntry = 64 * 1024;
 // The whole of `name` (relative to the open `directory`, or absolute), if it is a regular file
 // no larger than `largestEntry`; none otherwise. A FIFO or device never blocks the caller.
 std::optional<std::string> readSmallFile(int directory, const std::string& name);
+
+// The names in the open `directory`, "." and ".." left out; empty when it cannot be read.
+std::vector<std::string> namesInDirectory(int directory);
 
 // The path with every link and dot component resolved; none when it does not exist.
 std::optional<std::string> canonicalPath(const std::string& path);

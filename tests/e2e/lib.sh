@@ -186,13 +186,17 @@ e2e_accessible_objects() {
     done
 }
 
-# e2e_notice_shows TEXT: a notice is open, as a screen reader sees it: exactly TEXT and one
-# button, "OK".
+# e2e_notice_shows TEXT [REASON]: a notice is open, as a screen reader sees it: exactly TEXT, and
+# REASON below it if given (else no further text), and one button, "OK".
 e2e_notice_shows() {
-    local objects
-    objects=$(e2e_accessible_objects)
-    grep -q "^('alert" <<<"$objects" &&
-        grep -qxF "('label',)	(<'$1'>,)" <<<"$objects" &&
+    local objects text
+    # The notice and what lies within it: everything from the alert on.
+    objects=$(e2e_accessible_objects | sed -n "/^('alert/,\$p")
+    [ -n "$objects" ] || return 1
+    for text in "$@"; do
+        grep -qxF "('label',)	(<'$text'>,)" <<<"$objects" || return 1
+    done
+    [ "$(grep -c "^('label',)	(<'..*'>,)" <<<"$objects")" -eq $# ] &&
         [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
         grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
 }

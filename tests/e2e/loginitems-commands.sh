@@ -3,15 +3,25 @@
 # autostart entry that starts exactly this program; "Don't Run at Startup" from the same menu
 # confirms and removes it again. Another program's entry beside it is never touched. MENU is
 # "window", the window's context menu, or "tray", the menu of the tray icon (docked in trayer)
-# with the window closed, as someone who keeps the clock in the tray uses it.
-# Usage: loginitems-commands.sh PROGRAM [window|tray]
+# with the window closed, as someone who keeps the clock in the tray uses it. With "full-disk",
+# the program's config folder is a small file system that is already full (in a mount namespace
+# of the program's own, so root only): Run at Startup says that it failed and why, and changes
+# nothing.
+# Usage: loginitems-commands.sh PROGRAM [window|tray] [full-disk]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
-program=$1 menu=${2:-window}
-case "$menu" in
-window | tray) ;;
-*) e2e_fail "usage: $0 PROGRAM [window|tray]" ;;
+program=$1 menu=${2:-window} disk=${3:-}
+case "$menu/$disk" in
+window/ | tray/ | window/full-disk) ;;
+*) e2e_fail "usage: $0 PROGRAM [window|tray] [full-disk]" ;;
 esac
+if [ -n "$disk" ]; then
+    e2e_require unshare mount
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "SKIP: only root may mount the full file system" >&2
+        exit $e2e_skip
+    fi
+fi
 e2e_edition "$program"
 e2e_isolate_environment
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
@@ -33,8 +43,32 @@ if [ "$menu" = tray ]; then
     e2e_pids+=("$tray_pid")
 fi
 
+if [ -n "$disk" ]; then
+    # The program starts in a mount namespace of its own, over a config folder that holds the
+    # other program's entry and no room for anything more; what it sees is read through
+    # /proc/PID/root.
+    cat >"$e2e_tmp/on-full-disk" <<'SCRIPT'
+#!/bin/sh
+exec unshare --mount --propagation unchanged sh -ec '
+    # Fails where "/" is no mount point (a chroot); the mounts above it belong to its maker then.
+    mount --make-rprivate / 2>/dev/null || true
+    mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_CONFIG_HOME"
+    mkdir "$XDG_CONFIG_HOME/autostart"
+    cp "$1" "$XDG_CONFIG_HOME/autostart/other-program.desktop"
+    dd if=/dev/zero of="$XDG_CONFIG_HOME/filler" bs=4k 2>/dev/null || true
+    exec "$2"' sh "$1" "$2"
+SCRIPT
+    chmod +x "$e2e_tmp/on-full-disk"
+    printf '#!/bin/sh\nexec "%s" "%s" "%s"\n' "$e2e_tmp/on-full-disk" "$e2e_tmp/other.original" \
+        "$program" >"$e2e_tmp/clock"
+    chmod +x "$e2e_tmp/clock"
+    launched=$e2e_tmp/clock
+else
+    launched=$program
+fi
+
 # A day before the event, so that no event-begun notice stands in the way.
-e2e_launch "$program" "$(e2e_time_from_event -86400)"
+e2e_launch "$launched" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock window did not appear"
 [ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock"
 
@@ -62,6 +96,22 @@ source "$(dirname "$0")/menus.sh"
 other_untouched() {
     cmp -s "$other" "$e2e_tmp/other.original" || e2e_fail "the other program's entry was changed"
 }
+
+if [ -n "$disk" ]; then
+    # The folders as the program sees them.
+    autostart=/proc/$e2e_pid/root$autostart other=/proc/$e2e_pid/root$other
+    [ -f "$other" ] || e2e_fail "the program does not run on the full file system"
+    choose_command 1 "Clock could not be set to run at startup." \
+        "The folder ~/.config/autostart is on a full disk."
+    [ "$(ls -A "$autostart")" = other-program.desktop ] || e2e_fail "autostart holds: $(ls -A "$autostart")"
+    other_untouched
+    # Nothing to take away: that is done, full disk or not.
+    choose_command 2 "Clock will no longer run at startup"
+    other_untouched
+    e2e_running "$e2e_pid" || e2e_fail "the program ended"
+    echo "PASS"
+    exit 0
+fi
 
 choose_command 1 "Clock will now run at startup"
 [ -f "$entry" ] || e2e_fail "no entry at $entry; autostart holds: $(ls -A "$autostart")"

@@ -40,10 +40,11 @@ open_menu() {
     xdotool mouseup 3
 }
 
-# choose_command POSITION NOTICE: opens the menu, picks the POSITION-th command with the arrow
-# keys (1: Run at Startup, 2: Don't Run at Startup), checks the notice and dismisses it with Return.
+# choose_command POSITION NOTICE [REASON]: opens the menu, picks the POSITION-th command with the
+# arrow keys (1: Run at Startup, 2: Don't Run at Startup), checks the notice (and the reason below
+# it, for a failure) and dismisses it with Return.
 choose_command() {
-    local position=$1 text=$2 notice step shown_windows
+    local position=$1 text=$2 reason=${3:-} notice step shown_windows
     shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
     open_menu
     for ((step = 0; step < commands_offset + position; step++)); do
@@ -52,9 +53,9 @@ choose_command() {
     xdotool key Return
     e2e_wait_until 10 notice_window >/dev/null || e2e_fail "no notice after choosing item $position"
     notice=$(notice_window)
-    e2e_wait_until 10 e2e_notice_shows "$text" || {
+    e2e_wait_until 10 e2e_notice_shows "$text" ${reason:+"$reason"} || {
         e2e_accessible_objects >&2
-        e2e_fail "the notice does not read exactly '$text' with one OK button"
+        e2e_fail "the notice does not read exactly '$text' ${reason:+and '$reason' }with one OK button"
     }
     xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return

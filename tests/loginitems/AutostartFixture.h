@@ -10,11 +10,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <optional>
 #include <utility>
+
+Q_DECLARE_METATYPE(platform::SharedFileListError::Reason)
+
+namespace platform {
+// Found by QCOMPARE, so that a failure names the reasons' numbers.
+inline char* toString(SharedFileListError::Reason reason) {
+    return QTest::toString(static_cast<int>(reason));
+}
+} // namespace platform
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), old_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (wasSet_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool wasSet_;
+};
 
 class AutostartFixture {
 public:
@@ -24,6 +58,50 @@ public:
         qputenv("XDG_DATA_HOME", QFile::encodeName(root_.filePath("data")));
         qputenv("XDG_DATA_DIRS", QFile::encodeName(root_.filePath("system-data")));
         QDir().mkpath(systemDirectory());
+    }
+    ~AutostartFixture() {
+        for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount)
+            ::umount2(mount->constData(), MNT_DETACH);
+    }
+    AutostartFixture(const AutostartFixture&) = delete;
+    AutostartFixture& operator=(const AutostartFixture&) = delete;
+
+    // Mounts a tmpfs with the mount(8) options given ("size=64k") over `relativePath` below the
+    // root. It lives in a mount namespace of the calling thread's own, so nothing outside the test
+    // sees it or outlives the process. False where mounting is not allowed (not root), for the
+    // caller to QSKIP.
+    bool mountSmallDisk(const QString& relativePath, const QByteArray& options) {
+        // In a chroot whose root is no mount point, "/" cannot be made private; the mounts above
+        // it are the chroot maker's, and private in every such set-up we know.
+        static const bool privateMounts =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 || errno == EINVAL);
+        const QByteArray path = QFile::encodeName(root() + '/' + relativePath);
+        QDir().mkpath(QFile::decodeName(path));
+        if (!privateMounts || ::mount("tmpfs", path, "tmpfs", 0, options.constData()) != 0)
+            return false;
+        mounts_.append(path);
+        return true;
+    }
+
+    bool makeReadOnly(const QString& relativePath) {
+        const QByteArray path = QFile::encodeName(root() + '/' + relativePath);
+        return ::mount("tmpfs", path, "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    // Uses up the space of the disk that holds `directory`, or its file entries.
+    static void fillDisk(const QString& directory, bool inodes) {
+        for (int index = 0;; ++index) {
+            QFile file(directory + "/filler-" + QString::number(index));
+            if (!file.open(QIODevice::WriteOnly))
+                return;
+            if (inodes)
+                continue;
+            const QByteArray block(4096, 'x');
+            while (file.write(block) == block.size() && file.flush()) {
+            }
+            return;
+        }
     }
 
     // Canonical, so that it compares equal to the paths the list resolves.
@@ -99,4 +177,5 @@ public:
 
 private:
     QTemporaryDir root_;
+    QList<QByteArray> mounts_;
 };

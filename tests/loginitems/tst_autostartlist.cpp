@@ -2,6 +2,7 @@
 // what order, insertion, removal, and what it never touches; then whether independent launchers
 // (GLib's, systemd's autostart generator) start exactly the program from an entry it wrote.
 #include "AutostartFixture.h"
+#include "FileFaults.h"
 
 #include "platform/SharedFileList.h"
 #include "platform/Url.h"
@@ -14,10 +15,14 @@
 
 #include <algorithm>
 
+#include <csignal>
+#include <ctime>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::SharedFileList;
+using platform::SharedFileListError;
 using platform::SharedFileListItem;
 using platform::Url;
 using platform::xdg::EntryLabel;
@@ -25,6 +30,7 @@ using platform::xdg::EntryLabel;
 namespace {
 
 using Listed = QList<std::pair<int, QString>>;
+using Reason = SharedFileListError::Reason;
 
 SharedFileList openList() {
     auto list = SharedFileList::create(SharedFileList::Type::sessionLoginItems);
@@ -73,6 +79,12 @@ private slots:
     void insertFindsSystemEntryOfTheProgram();
     void insertCountsOnlyTheSameFileAsListed_data();
     void insertCountsOnlyTheSameFileAsListed();
+    void insertCountsOnlyEntriesStartedHere_data();
+    void insertCountsOnlyEntriesStartedHere();
+    void secondCopyFindsTheFirstCopysEntry_data();
+    void secondCopyFindsTheFirstCopysEntry();
+    void killedWriterLeavesNoTemporary_data();
+    void killedWriterLeavesNoTemporary();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
     void insertIntoReadOnlyDirectoryWritesNothing();
@@ -332,20 +344,179 @@ void AutostartListTest::insertCountsOnlyTheSameFileAsListed() {
     QCOMPARE(AutostartFixture::contents(fixture.userDirectory() + "/listed.desktop"), entry);
 }
 
+void AutostartListTest::insertCountsOnlyEntriesStartedHere_data() {
+    // Lines added to an entry of the program, the session's desktops, and whether the desktop
+    // starts that entry at login (so that inserting writes nothing).
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("desktops");
+    QTest::addColumn<bool>("startsHere");
+    QTest::newRow("only for another desktop")
+        << QByteArray("OnlyShowIn=KDE;\n") << QByteArray("GNOME") << false;
+    QTest::newRow("only for this desktop, among others")
+        << QByteArray("OnlyShowIn=KDE;GNOME;\n") << QByteArray("ubuntu:GNOME") << true;
+    QTest::newRow("only for a desktop, none current")
+        << QByteArray("OnlyShowIn=GNOME;\n") << QByteArray() << false;
+    QTest::newRow("not for this desktop")
+        << QByteArray("NotShowIn=GNOME;\n") << QByteArray("ubuntu:GNOME") << false;
+    QTest::newRow("not for another desktop")
+        << QByteArray("NotShowIn=KDE;\n") << QByteArray("GNOME") << true;
+    QTest::newRow("desktop names differ in case")
+        << QByteArray("OnlyShowIn=gnome;\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec missing")
+        << QByteArray("TryExec=/nonexistent/clock\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec not executable")
+        << QByteArray("TryExec=@PLAIN@\n") << QByteArray("GNOME") << false;
+    QTest::newRow("TryExec installed")
+        << QByteArray("TryExec=@PROGRAM@\n") << QByteArray("GNOME") << true;
+}
+
+// An entry the desktop would not start here does not stand for the program at this login, but
+// it is still the program's entry: Don't Run takes it away with the one written beside it.
+void AutostartListTest::insertCountsOnlyEntriesStartedHere() {
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, desktops);
+    QFETCH(bool, startsHere);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    AutostartFixture::writeFile(fixture.root(), "plain", "not a program");
+    lines.replace("@PROGRAM@", QFile::encodeName(program))
+        .replace("@PLAIN@", QFile::encodeName(fixture.root() + "/plain"));
+    AutostartFixture::writeFile(fixture.userDirectory(), "vendor.desktop",
+                                AutostartFixture::entryFor(program, lines));
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", desktops);
+
+    QVERIFY(openList().insertItemLast(location(program)));
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()).size(), startsHere ? 1 : 2);
+    QCOMPARE(removeItemsFor(program), QList<int>(startsHere ? 1 : 2, 0));
+    QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
+}
+
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<bool>("renameFlags");
+    QTest::newRow("unnamed file linked into place") << true << true;
+    QTest::newRow("temporary renamed without replacing") << false << true;
+    QTest::newRow("temporary linked, no rename flags") << false << false;
+}
+
+// Two copies add themselves at once: while one has written its entry and is about to put it in
+// place, the other puts its own there. The later one must find that entry and write nothing.
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+    QFETCH(bool, unnamedFiles);
+    QFETCH(bool, renameFlags);
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    std::optional<SharedFileListItem> first;
+    fileFaults::Faults faults;
+    faults.noUnnamedFiles = !unnamedFiles;
+    faults.noRenameFlags = !renameFlags;
+    faults.beforePlacing = [&] { first = openList().insertItemLast(location(program)); };
+    const fileFaults::ScopedFaults scope(std::move(faults));
+
+    SharedFileList list = openList();
+    const std::optional<SharedFileListItem> second = list.insertItemLast(location(program));
+    QVERIFY(first);
+    QVERIFY(second);
+    QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
+             QStringList{"orvanta-clock-2016.desktop"});
+    const Listed expected{{0, program}};
+    QCOMPARE(AutostartFixture::listedItems(), expected);
+}
+
+void AutostartListTest::killedWriterLeavesNoTemporary_data() {
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("unnamed file, killed") << true << int(SIGKILL);
+    QTest::newRow("unnamed file, terminated") << true << int(SIGTERM);
+    QTest::newRow("temporary name, killed") << false << int(SIGKILL);
+    QTest::newRow("temporary name, terminated") << false << int(SIGTERM);
+}
+
+// A writer that dies after writing and before putting the file in place leaves no name behind;
+// where the file system has no unnamed files, the next write removes what it left, but never
+// the temporary of a writer still at work, however old.
+void AutostartListTest::killedWriterLeavesNoTemporary() {
+    QFETCH(bool, unnamedFiles);
+    QFETCH(int, signal);
+    AutostartFixture fixture;
+    const QString user = fixture.userDirectory();
+    openList();
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        // As the program itself: no handler of the test framework's catches the signal.
+        ::signal(SIGTERM, SIG_DFL);
+        fileFaults::Faults faults;
+        faults.noUnnamedFiles = !unnamedFiles;
+        faults.beforePlacing = [&] {
+            const char written = 'w';
+            if (::write(pipeEnds[1], &written, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        };
+        const fileFaults::ScopedFaults scope(std::move(faults));
+        openList().insertItemLast(location(fixture.makeProgram("bin/held")));
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    char written = 0;
+    const ssize_t got = ::read(pipeEnds[0], &written, 1);
+    ::close(pipeEnds[0]);
+    const QStringList held = AutostartFixture::fileNames(user);
+    const auto ageAll = [&] {
+        for (const QString& name : AutostartFixture::fileNames(user))
+            AutostartFixture::setModified(user + '/' + name, std::time(nullptr) - 3600);
+    };
+    if (!unnamedFiles) {
+        ageAll();
+        QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/a"))));
+    }
+    const QStringList whileHeld = AutostartFixture::fileNames(user);
+    ::kill(writer, signal);
+    int status = 0;
+    QCOMPARE(::waitpid(writer, &status, 0), writer);
+    QCOMPARE(got, 1);
+    QVERIFY(WIFSIGNALED(status));
+
+    if (unnamedFiles) {
+        QVERIFY(held.isEmpty());
+        QVERIFY(AutostartFixture::fileNames(user).isEmpty());
+        return;
+    }
+    QCOMPARE(held.size(), 1);
+    QVERIFY(QRegularExpression("^\\.tmp-[0-9]+\\.partial$").match(held.first()).hasMatch());
+    QCOMPARE(whileHeld, QStringList({held.first(), "a.desktop"}));
+    ageAll();
+    QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/b"))));
+    QCOMPARE(AutostartFixture::fileNames(user), QStringList({"a.desktop", "b.desktop"}));
+}
+
 void AutostartListTest::insertRefusesUnwritablePath_data() {
     QTest::addColumn<QByteArray>("path");
-    QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff");
-    QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b");
-    QTest::newRow("relative") << QByteArray("bin/clock");
-    QTest::newRow("empty") << QByteArray();
+    QTest::addColumn<Reason>("reason");
+    const Reason unsafe = Reason::unsafeProgramPath;
+    QTest::newRow("not UTF-8") << QByteArray("/tmp/clock-\xff") << unsafe;
+    QTest::newRow("control character") << QByteArray("/tmp/clock-\x1b") << unsafe;
+    QTest::newRow("relative") << QByteArray("bin/clock") << unsafe;
+    QTest::newRow("empty") << QByteArray() << unsafe;
+    // GLib refuses the entry, systemd's generator finds no program: no launcher would start it.
+    QTest::newRow("percent sign") << QByteArray("/opt/100% clock/orvanta-clock-2016")
+                                  << Reason::percentInProgramPath;
+    QTest::newRow("field code") << QByteArray("/tmp/%f") << Reason::percentInProgramPath;
     QTest::newRow("no program there, as one uninstalled while it runs")
-        << QByteArray("/nonexistent/orvanta-clock-2016");
+        << QByteArray("/nonexistent/orvanta-clock-2016") << Reason::programMissing;
 }
 
 void AutostartListTest::insertRefusesUnwritablePath() {
     QFETCH(QByteArray, path);
+    QFETCH(Reason, reason);
     AutostartFixture fixture;
-    QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString())));
+    SharedFileListError error;
+    QVERIFY(!openList().insertItemLast(Url::fileURLWithPath(path.toStdString()), &error));
+    QCOMPARE(error.reason, reason);
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
@@ -462,6 +633,7 @@ void AutostartListTest::listThatCannotBeOpened() {
 void AutostartListTest::relativeConfigHomeFallsBackToHome() {
     AutostartFixture fixture;
     const QByteArray savedHome = qgetenv("HOME");
+    QDir().mkpath(fixture.root() + "/home");
     qputenv("HOME", QFile::encodeName(fixture.root() + "/home"));
     qputenv("XDG_CONFIG_HOME", "relative/config");
     QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/clock"))));
@@ -509,7 +681,7 @@ void AutostartListTest::writtenEntryValidates() {
         QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
     AutostartFixture fixture;
     const QString program =
-        fixture.makeProgram("it's \"a\" $HOME `id` 100% \\ dir/Orvanta Clé/orvanta-clock-2016");
+        fixture.makeProgram("it's \"a\" $HOME `id` \\ dir/Orvanta Clé/orvanta-clock-2016");
     QVERIFY(openList().insertItemLast(location(program)));
     QProcess validate;
     validate.start(validator, {fixture.userDirectory() + "/orvanta-clock-2016.desktop"});
@@ -517,32 +689,6 @@ void AutostartListTest::writtenEntryValidates() {
     QCOMPARE(validate.readAll(), QByteArray());
     QCOMPARE(validate.exitCode(), 0);
 }
-
-namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), old_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment() {
-        if (wasSet_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    QByteArray old_;
-    bool wasSet_;
-};
-
-} // namespace
 
 void AutostartListTest::entryTakesLauncherLabel_data() {
     // Launchers of one id in the user's and the system's applications directory (empty: none);
@@ -634,15 +780,14 @@ void AutostartListTest::entryTakesLauncherLabel() {
 namespace {
 
 // Paths under the fixture's root for the launcher checks: each names a directory and a file.
-void addLauncherRows(bool withPercentBackslashAndNewline) {
+void addLauncherRows(bool withBackslashAndNewline) {
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("spaces") << "My Programs/Orvanta Clock";
     QTest::newRow("shell characters") << "a #&;()*?~<>|/b [c] {d} é";
     QTest::newRow("quotes") << "it's \"quoted\"/it's \"the\" clock";
     QTest::newRow("dollar and backticks") << "$HOME $(id) `id`/${PATH} `touch x`";
-    if (!withPercentBackslashAndNewline)
+    if (!withBackslashAndNewline)
         return;
-    QTest::newRow("percent") << "100% %f/%% %u";
     QTest::newRow("backslashes") << "back\\slash \\n/\\\\ \\\"";
     QTest::newRow("newline and tab") << "new\nline/tab\there";
 }
@@ -683,13 +828,6 @@ void AutostartListTest::glibLaunchesExactlyTheProgram() {
     launch.start(gio, {"launch", entry});
     QVERIFY(launch.waitForFinished());
     QVERIFY(!QFileInfo::exists(fixture.root() + "/x")); // no backtick ran
-    // GLib 2.74 looks for the program before it undoes %%, so it refuses to load such an entry
-    // at all; refusing is safe, running anything else would not be.
-    if (relativePath.contains('%') && launch.exitCode() != 0) {
-        QTest::qWait(100);
-        QVERIFY(!QFileInfo::exists(record));
-        return;
-    }
     QCOMPARE(launch.exitCode(), 0);
     QTRY_VERIFY(QFileInfo(record).size() > 0);
     QCOMPARE(AutostartFixture::contents(record), QFile::encodeName(program));

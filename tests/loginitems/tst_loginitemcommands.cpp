@@ -3,6 +3,7 @@
 // The program's path is fixed for the whole run through $APPIMAGE and $APPDIR, set as an
 // AppImage's runtime sets them for the program inside its mount: this test program lies in $APPDIR.
 #include "AutostartFixture.h"
+#include "FileFaults.h"
 
 #include "clock/AppDelegate.h"
 #include "loginitems/LoginItemCommands.h"
@@ -17,10 +18,12 @@
 #include <functional>
 
 #include <cstdio>
+#include <pwd.h>
 #include <unistd.h>
 
 using orvanta::AppDelegate;
 using platform::SharedFileList;
+using Reason = platform::SharedFileListError::Reason;
 
 namespace {
 
@@ -29,6 +32,7 @@ const orvanta::EditionProfile profile{"2016-03-20 15:00:00 +0000", "The event ha
 struct Notice {
     int count = 0;
     QString text;
+    QString informativeText;
     QStringList buttons;
 };
 
@@ -43,6 +47,7 @@ Notice answerNotices(const std::function<void()>& command) {
             return;
         ++notice.count;
         notice.text = box->text();
+        notice.informativeText = box->informativeText();
         notice.buttons.clear();
         for (const QAbstractButton* button : box->buttons())
             notice.buttons.append(button->text());
@@ -66,8 +71,8 @@ private slots:
     void addingAfterMoveAddsTheNewPlace();
     void programFileReplacedOrRemoved_data();
     void programFileReplacedOrRemoved();
-    void commandsConfirmWhateverHappened_data();
-    void commandsConfirmWhateverHappened();
+    void noticesTellWhatHappened_data();
+    void noticesTellWhatHappened();
     void interfaceReachesTheCommandsByName();
 
 private:
@@ -85,6 +90,8 @@ void LoginItemCommandsTest::initTestCase() {
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        // Installed programs are executable; an entry's TryExec counts only such a file.
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
     }
     bundlePath_ = place("bundle");
     installBundle();
@@ -211,52 +218,156 @@ void LoginItemCommandsTest::programFileReplacedOrRemoved() {
         QVERIFY(QFile::remove(bundlePath_));
 
     AppDelegate controller(profile);
-    controller.deleteAppFromLoginItem();
+    QCOMPARE(controller.deleteAppFromLoginItem().reason, Reason::none);
     QCOMPARE(AutostartFixture::fileNames(user), (QStringList{"copy.desktop", "twin.desktop"}));
-    controller.addAppAsLoginItem();
+    const Reason addReason = controller.addAppAsLoginItem().reason;
     const bool added = QFileInfo::exists(user + "/orvanta-clock-2016.desktop");
     if (!upgraded)
         installBundle();
-    // Nothing enters a program that is not there.
+    // Nothing enters a program that is not there, and the notice will say why.
     QCOMPARE(added, upgraded);
+    QCOMPARE(addReason, upgraded ? Reason::none : Reason::programMissing);
     QCOMPARE(AutostartFixture::contents(user + "/twin.desktop"), twin);
     QCOMPARE(AutostartFixture::contents(user + "/copy.desktop"), copy);
     QCOMPARE(SharedFileList::liveHandleCount(), 0u);
 }
 
-void LoginItemCommandsTest::commandsConfirmWhateverHappened_data() {
+void LoginItemCommandsTest::noticesTellWhatHappened_data() {
+    // The set-up of the autostart folder, the command, and the notice's message and reason; @ROOT@
+    // stands for the fixture's root, @AUTOSTART@ for the user's autostart folder.
+    QTest::addColumn<QString>("setUp");
     QTest::addColumn<bool>("adds");
-    QTest::addColumn<bool>("listOpens");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("itemsAfter");
+    QTest::addColumn<QString>("reason");
     const QString now = "Clock will now run at startup";
     const QString noLonger = "Clock will no longer run at startup";
-    QTest::newRow("run at startup") << true << true << now << 1;
-    QTest::newRow("don't run at startup") << false << true << noLonger << 0;
-    QTest::newRow("run at startup, list cannot be opened") << true << false << now << 0;
-    QTest::newRow("don't run at startup, list cannot be opened") << false << false << noLonger << 0;
+    const QString notSet = "Clock could not be set to run at startup.";
+    const QString notStopped = "Clock could not be stopped from running at startup.";
+    QTest::newRow("run at startup") << "" << true << now << "";
+    QTest::newRow("don't run at startup") << "" << false << noLonger << "";
+    QTest::newRow("full disk") << "full" << true << notSet
+                               << "The folder @AUTOSTART@ is on a full disk.";
+    QTest::newRow("no file entries left on the disk")
+        << "no inodes" << true << notSet << "The folder @AUTOSTART@ is on a full disk.";
+    QTest::newRow("read-only disk")
+        << "read-only disk" << true << notSet << "The folder @AUTOSTART@ is on a read-only disk.";
+    QTest::newRow("removal from a read-only disk")
+        << "read-only disk" << false << notStopped
+        << "The folder @AUTOSTART@ is on a read-only disk.";
+    const QString notAFolder = "@AUTOSTART@ is not a folder.";
+    QTest::newRow("autostart is a file") << "file" << true << notSet << notAFolder;
+    QTest::newRow("autostart is a file, removal") << "file" << false << notStopped << notAFolder;
+    QTest::newRow("autostart is a dangling link")
+        << "dangling link" << true << notSet
+        << "@AUTOSTART@ is a link to a folder that does not exist.";
+    QTest::newRow("read-only folder")
+        << "read-only" << true << notSet
+        << "You do not have permission to change the folder @AUTOSTART@.";
+    QTest::newRow("read-only folder, removal")
+        << "read-only" << false << notStopped
+        << "You do not have permission to change the folder @AUTOSTART@.";
+    QTest::newRow("unreadable folder")
+        << "unreadable" << false << notStopped
+        << "You do not have permission to read the folder @AUTOSTART@.";
+    QTest::newRow("home folder gone")
+        << "missing home" << true << notSet << "The home folder @ROOT@/gone does not exist.";
+    QTest::newRow("home folder not writable")
+        << "read-only home" << true << notSet
+        << "You do not have permission to change your home folder.";
+    QTest::newRow("HOME unset, no home in the password database")
+        << "no HOME" << true << notSet << "The home folder @PASSWD_HOME@ does not exist.";
+    QTest::newRow("rename fails") << "rename fails" << true << notSet
+                                  << "The folder @AUTOSTART@ could not be changed: "
+                                     "Input/output error.";
+    QTest::newRow("fsync fails") << "fsync fails" << true << notSet
+                                 << "The folder @AUTOSTART@ could not be changed: "
+                                    "Input/output error.";
 }
 
-void LoginItemCommandsTest::commandsConfirmWhateverHappened() {
+// Success is confirmed as before, with its message alone; a failure says so and why, and leaves
+// the folder as it was.
+void LoginItemCommandsTest::noticesTellWhatHappened() {
+    QFETCH(QString, setUp);
     QFETCH(bool, adds);
-    QFETCH(bool, listOpens);
     QFETCH(QString, text);
-    QFETCH(int, itemsAfter);
+    QFETCH(QString, reason);
+    const bool asRoot = ::geteuid() == 0;
+    if ((setUp == "read-only" || setUp == "unreadable" || setUp == "read-only home") && asRoot)
+        QSKIP("file permissions do not bind root");
     AutostartFixture fixture;
-    if (!listOpens)
-        AutostartFixture::writeFile(fixture.root() + "/config", "autostart", "not a directory");
-    AppDelegate controller(profile);
-    const Notice notice = answerNotices([&] {
-        if (adds)
-            controller.runAtStartup(nullptr);
+    const QString config = fixture.root() + "/config";
+    const QString autostart = fixture.userDirectory();
+    const ScopedEnvironment home("HOME", QFile::encodeName(fixture.root() + "/home"));
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QDir().mkpath(fixture.root() + "/home");
+    // The removals have an entry of the program to take away, the additions another's beside.
+    const QByteArray entry = AutostartFixture::entryFor(adds ? place("copy") : bundlePath_);
+    fileFaults::Faults faults;
+    if (setUp == "full" || setUp == "no inodes" || setUp == "read-only disk") {
+        if (!fixture.mountSmallDisk("config", setUp == "no inodes" ? "nr_inodes=16" : "size=64k"))
+            QSKIP("this process may not mount a file system");
+        AutostartFixture::writeFile(autostart, "entry.desktop", entry);
+        if (setUp == "read-only disk")
+            QVERIFY(fixture.makeReadOnly("config"));
         else
-            controller.dontRunAtStartup(nullptr);
-    });
+            AutostartFixture::fillDisk(autostart, setUp == "no inodes");
+    } else if (setUp == "file") {
+        AutostartFixture::writeFile(config, "autostart", "not a folder");
+    } else if (setUp == "dangling link") {
+        QDir().mkpath(config);
+        QVERIFY(QFile::link(fixture.root() + "/nowhere", autostart));
+    } else if (setUp == "missing home" || setUp == "read-only home" || setUp == "no HOME") {
+        qunsetenv("XDG_CONFIG_HOME");
+        if (setUp == "missing home")
+            qputenv("HOME", QFile::encodeName(fixture.root() + "/gone"));
+        if (setUp == "read-only home")
+            QVERIFY(QFile::setPermissions(fixture.root() + "/home",
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else {
+        AutostartFixture::writeFile(autostart, "entry.desktop", entry);
+    }
+    if (setUp == "no HOME") {
+        // The password database's home is used then; only one that is not there is safe to try.
+        const passwd* user = ::getpwuid(::geteuid());
+        if (user == nullptr || QFileInfo::exists(QFile::decodeName(user->pw_dir)))
+            QSKIP("this user's home folder exists: the test would write in it");
+        qunsetenv("HOME");
+        reason.replace("@PASSWD_HOME@", QFile::decodeName(user->pw_dir));
+    }
+    const QStringList before = AutostartFixture::fileNames(autostart);
+    if (setUp == "read-only")
+        QVERIFY(QFile::setPermissions(autostart, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (setUp == "unreadable")
+        QVERIFY(QFile::setPermissions(autostart, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    faults.placingError = setUp == "rename fails" ? EIO : 0;
+    faults.fsyncError = setUp == "fsync fails" ? EIO : 0;
+
+    AppDelegate controller(profile);
+    Notice notice;
+    {
+        const fileFaults::ScopedFaults scope(faults);
+        notice = answerNotices([&] {
+            if (adds)
+                controller.runAtStartup(nullptr);
+            else
+                controller.dontRunAtStartup(nullptr);
+        });
+    }
+    const QString folders = fixture.root() + "/home";
+    QFile::setPermissions(folders,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(autostart,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(notice.count, 1);
     QCOMPARE(notice.text, text);
+    QCOMPARE(notice.informativeText,
+             QString(reason).replace("@ROOT@", fixture.root()).replace("@AUTOSTART@", autostart));
     QCOMPARE(notice.buttons, QStringList{"OK"});
-    QCOMPARE(AutostartFixture::listedItems().size(), itemsAfter);
     QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    if (reason.isEmpty())
+        return;
+    // Nothing partial: the folder holds what it held, and no temporary file.
+    QCOMPARE(AutostartFixture::fileNames(autostart), before);
 }
 
 void LoginItemCommandsTest::interfaceReachesTheCommandsByName() {

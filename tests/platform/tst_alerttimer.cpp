@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -35,13 +36,20 @@ public:
                 timer_.start(10);
                 return;
             }
-            seen_ =
-                Seen{box->text(), box->windowModality(), box->textFormat(), {}, {}, box->width()};
+            seen_ = Seen{};
+            seen_.text = box->text();
+            seen_.modality = box->windowModality();
+            seen_.format = box->textFormat();
+            seen_.width = box->width();
             for (QAbstractButton* button : box->buttons()) {
                 seen_.buttonTitles.append(button->text());
             }
             if (box->defaultButton()) {
                 seen_.defaultTitle = box->defaultButton()->text();
+            }
+            seen_.informativeText = box->informativeText();
+            if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+                seen_.informativeFormat = label->textFormat();
             }
             box->buttons().at(buttonIndex)->click();
         });
@@ -54,6 +62,8 @@ public:
         Qt::TextFormat format = Qt::AutoText;
         QStringList buttonTitles;
         QString defaultTitle;
+        QString informativeText;
+        Qt::TextFormat informativeFormat = Qt::AutoText;
         int width = 0;
     };
     const Seen& seen() const { return seen_; }
@@ -81,6 +91,7 @@ private slots:
     void cleanup() { Application::shared()->impl().runLoop.invalidateTimers(); }
 
     void noticeShowsItsTextWithLineBreaks();
+    void noticeShowsItsInformativeTextAsWritten();
     void noticeReturnsTheChosenButton_data();
     void noticeReturnsTheChosenButton();
     void noticeIsWideEnoughForItsTitle_data();
@@ -99,6 +110,20 @@ void AlertTimerTest::noticeShowsItsTextWithLineBreaks() {
     QCOMPARE(closer.seen().text, QString("Thank you!\n\nThe event has begun.\n\n<b>Bye</b>"));
     QCOMPARE(closer.seen().format, Qt::PlainText);
     QCOMPARE(closer.seen().modality, Qt::ApplicationModal);
+    QCOMPARE(closer.seen().buttonTitles, QStringList{"OK"});
+}
+
+// The explanation below the message is plain text too: a folder named like markup stays its name.
+void AlertTimerTest::noticeShowsItsInformativeTextAsWritten() {
+    NoticeCloser closer(20);
+    Alert alert;
+    alert.setMessageText("It failed.");
+    alert.setInformativeText("The folder ~/<b>x</b>\r\nis full.");
+    alert.addButtonWithTitle("OK");
+    QCOMPARE(alert.runModal(), 0);
+    QCOMPARE(closer.seen().text, QString("It failed."));
+    QCOMPARE(closer.seen().informativeText, QString("The folder ~/<b>x</b>\nis full."));
+    QCOMPARE(closer.seen().informativeFormat, Qt::PlainText);
     QCOMPARE(closer.seen().buttonTitles, QStringList{"OK"});
 }
 

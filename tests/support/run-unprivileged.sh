@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a test program as an unprivileged user (nobody), so that file permissions bind it as they
+# bind the people who use the clock: root passes every permission check, and the cases that need
+# one skip there. Skipped (77) unless started as root. The program is copied to a folder of that
+# user's, since the build tree may lie where it cannot reach.
+# Usage: run-unprivileged.sh PROGRAM [ARGS...]
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: not root, so the test's own run is unprivileged already" >&2
+    exit 77
+fi
+if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+    echo "SKIP: setpriv (util-linux) or the user nobody is missing" >&2
+    exit 77
+fi
+program=$1
+shift
+home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-unprivileged.XXXXXX")
+trap 'rm -rf "$home"' EXIT
+cp "$program" "$home/"
+# So is the sanitizer's list of leaks to ignore, when there is one.
+if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
+    cp "${BASH_REMATCH[1]}" "$home/lsan-suppressions.txt"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/$home/lsan-suppressions.txt}
+fi
+chown -R nobody: "$home"
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --inh-caps=-all \
+    --bounding-set=-all env HOME="$home" XDG_CONFIG_HOME="$home/.config" TMPDIR="$home" \
+    "$home/$(basename "$program")" "$@"
