@@ -6,6 +6,7 @@
 
 #include "platform/Interface.h"
 #include "platform/Object.h"
+#include "platform/qt/ApplicationService.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/InterfaceBackend.h"
@@ -150,6 +151,7 @@ int applicationMain(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), display.problem()->c_str());
         return 1;
     }
+    const QVariantMap launch = qt::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();
@@ -161,6 +163,13 @@ int applicationMain(int argc, char** argv) {
     }
     nameProgramAfterItsWindow(*interface);
     const qt::Session session(*interface);
+    // One running copy per program: a second start brings the first one forward and ends.
+    const qt::ApplicationService service(
+        QGuiApplication::desktopFileName(),
+        interface->impl().window ? interface->impl().root.get() : nullptr, launch);
+    if (service.handedToRunningCopy()) {
+        return 0;
+    }
     if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate())) {
         delegate->applicationDidFinishLaunching(Notification{});
     }
