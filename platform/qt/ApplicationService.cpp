@@ -4,6 +4,7 @@
 
 #include "platform/qt/ApplicationService.h"
 
+#include "platform/qt/SessionBus.h"
 #include "platform/qt/StartupNotification.h"
 #include "platform/qt/WindowSystem.h"
 
@@ -12,7 +13,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -26,16 +26,6 @@ const QString startupIdKey = QStringLiteral("desktop-startup-id");
 
 // A running copy that does not answer in this time is taken to be hung.
 constexpr int activationTimeoutMs = 5000;
-
-// Only where libdbus would find a bus by itself: the address it was given, or the per-user
-// socket. Never its X11 autolaunch, which would start a bus and make the program wait for it.
-bool sessionBusAnnounced() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        return true;
-    }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
-}
 
 // Bus names are dot-separated elements of letters, digits, '_' and '-', none starting with a
 // digit; the launcher id is one by the desktop-entry rules, but is checked before it is used.
@@ -96,8 +86,7 @@ QVariantMap ApplicationService::launchPlatformData() {
 ApplicationService::ApplicationService(const QString& applicationId, QWidget* window,
                                        const QVariantMap& launch)
     : name_(applicationId), path_(objectPathFor(applicationId)), window_(window) {
-    if (!isBusName(name_) || !sessionBusAnnounced() ||
-        !QDBusConnection::sessionBus().isConnected()) {
+    if (!isBusName(name_) || !sessionBusConnected()) {
         return;
     }
     new ApplicationAdaptor(*this);
