@@ -13,7 +13,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace platform::qt {
@@ -145,6 +144,7 @@ void ApplicationService::activate(const QVariantMap& platformData) {
     if (programPlacesWindows()) {
         window->raise();
     }
+    // An open notice takes the focus in its place: the window manager and Qt hand it on.
     window->activateWindow();
     finishStartup(*window, platformData.value(startupIdKey).toString());
 }

@@ -5,7 +5,8 @@
 
 #include "platform/qt/StartupNotification.h"
 
-#include <QGuiApplication>
+#include "platform/qt/X11.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -41,14 +42,6 @@ std::optional<std::uint32_t> launchTime(const QString& id) {
     return ok && time != 0 ? std::optional(time) : std::nullopt;
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 xcb_client_message_event_t clientMessage(xcb_window_t window, xcb_atom_t type,
                                          std::uint8_t format) {
     xcb_client_message_event_t event{};
@@ -67,7 +60,7 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root,
 void requestActivation(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
                        std::uint32_t time) {
     xcb_client_message_event_t event =
-        clientMessage(window, atom(connection, "_NET_ACTIVE_WINDOW"), 32);
+        clientMessage(window, internAtom(connection, "_NET_ACTIVE_WINDOW"), 32);
     event.data.data32[0] = 1; // from an application
     event.data.data32[1] = time;
     sendToRoot(connection, root, event,
@@ -87,8 +80,8 @@ void sendRemove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
     }
     message += '"';
     const std::size_t length = message.size() + 1;
-    const xcb_atom_t begin = atom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
     for (std::size_t offset = 0; offset < length; offset += 20) {
         xcb_client_message_event_t event = clientMessage(window, offset == 0 ? begin : more, 8);
         std::memcpy(event.data.data8, message.c_str() + offset,
@@ -100,11 +93,10 @@ void sendRemove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 } // namespace
 
 void finishStartup(QWidget& window, const QString& startupId) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !isPlausibleStartupId(startupId)) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection || !isPlausibleStartupId(startupId)) {
         return;
     }
-    xcb_connection_t* connection = x11->connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen) {
         return;

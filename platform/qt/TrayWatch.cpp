@@ -6,6 +6,7 @@
 #include "platform/qt/TrayWatch.h"
 
 #include "platform/qt/SessionBus.h"
+#include "platform/qt/X11.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -51,14 +52,6 @@ bool statusNotifierHostRegistered() {
     return reply.isValid() && reply.value().variant().toBool();
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
-    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // The screen that DISPLAY names, whose tray Qt's X11 icon docks in.
 int defaultScreen() {
     char* host = nullptr;
@@ -80,7 +73,7 @@ bool selectionOwned(xcb_connection_t* connection, xcb_atom_t selection) {
 } // namespace
 
 TrayWatch::TrayWatch(std::function<void()> trayIsThere) : trayIsThere_(std::move(trayIsThere)) {
-    const bool x11 = qApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    const bool x11 = qtX11Connection() != nullptr;
     const bool wayland = QGuiApplication::platformName().startsWith(u"wayland");
     if ((!x11 && !wayland) || !sessionBusConnected()) {
         trayCame();
@@ -117,8 +110,7 @@ void TrayWatch::watchSessionBus() {
 
 // Qt's X11 plugin listens on the root window for trays that announce themselves ("MANAGER").
 void TrayWatch::watchX11Screen() {
-    xcb_connection_t* connection =
-        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* connection = qtX11Connection();
     traySelection_ = internAtom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(defaultScreen()));
     managerAtom_ = internAtom(connection, "MANAGER");
     QCoreApplication::instance()->installNativeEventFilter(this);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starting a clock that already runs: on a session bus the second start ends at once with status 0,
 # opens no window, and the running clock's window comes to the front with the focus, whether it was
-# in view, minimised, closed to the tray or behind another window; the other edition is a program
-# of its own and runs beside it. Without a session bus each start is a clock of its own, as before.
+# in view, minimised, closed to the tray or behind another window (its notice instead, where one is
+# open); the other edition is a program of its own and runs beside it. Without a session bus each
+# start is a clock of its own, as before.
 # Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
@@ -32,6 +33,24 @@ expect_brought_forward() {
     [ "$(xdotool getwindowpid "$window")" = "$first" ] || e2e_fail "$1: the window is not the first clock's"
     e2e_wait_until 10 e2e_has_focus "$window" || e2e_fail "$1: the window did not get the focus"
 }
+
+# The X server time of the user's last action in window $1, as Qt's X11 plugin records it.
+last_user_time() {
+    local holder
+    holder=$(xprop -id "$1" _NET_WM_USER_TIME_WINDOW | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    xprop -id "${holder:-$1}" _NET_WM_USER_TIME | sed -n 's/.* = \([0-9]*\)$/\1/p'
+}
+
+# The first clock's notice in view, if one is open.
+notice_window() {
+    local id
+    for id in $(e2e_visible_windows "$first"); do
+        [ "$(e2e_window_kind "$id")" = dialog ] && echo "$id"
+    done
+    return 0
+}
+
+notice_shown() { [ -n "$(notice_window)" ]; }
 
 one_main_window() { [ "$(main_windows | wc -l)" -eq 1 ]; }
 
@@ -74,9 +93,23 @@ bus)
     other_window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the other edition did not start beside it"
     e2e_wait_until 10 e2e_has_focus "$other_window" || e2e_fail "the other edition's window did not get the focus"
     e2e_pid=$first
-    start_again "$program"
+    # As a launcher would, after the user's last action in the other window.
+    start_again "$program" "orvanta-test-$$-2_TIME$(last_user_time "$other_window")"
     expect_brought_forward "behind the other edition"
     e2e_window_viewable "$other_window" || e2e_fail "the other edition's window went away"
+
+    # Once the event has begun the running clock's notice, which must be answered first, is what
+    # comes forward with the focus.
+    e2e_stop "$first"
+    e2e_launch "$program" "$(e2e_time_from_event 60)"
+    first=$e2e_pid
+    e2e_wait_until 30 notice_shown || e2e_fail "no notice appeared after the event"
+    notice=$(notice_window)
+    timeout 5 xdotool windowactivate --sync "$other_window" >/dev/null 2>&1 || true
+    e2e_wait_until 10 e2e_has_focus "$other_window" || e2e_fail "the other edition's window did not get the focus"
+    start_again "$program"
+    [ "$(cat "$e2e_tmp/again.status")" = 0 ] || e2e_fail "notice: the second start ended with status $(cat "$e2e_tmp/again.status")"
+    e2e_wait_until 10 e2e_has_focus "$notice" || e2e_fail "notice: the notice did not get the focus"
     ;;
 no-bus)
     e2e_launch "$program" "$start_time"
