@@ -138,16 +138,22 @@ class Session:
             "FONTCONFIG_FILE": str(fonts),
         }
         if shutil.which("dbus-daemon"):
-            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                   env=self.env, text=True)
-            self.processes.append(bus)
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus()
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
         self._wait_for_window_manager()
         return self
+
+    def start_bus(self):
+        """Starts a session bus and returns its address. Programs that run beside a copy of
+        themselves need one of their own: on a shared bus the second hands over to the first and
+        ends."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=self.env, text=True)
+        self.processes.append(bus)
+        return bus.stdout.readline().strip()
 
     def _wait_for_window_manager(self):
         # Openbox announces itself before it has read its theme and set up its desktops, and a
@@ -371,6 +377,10 @@ def start_ticks(session, programs, workdir, extra_env):
     one dump holds one whole period: the tick, the repaint it causes and the idle time up to the
     next one, over all threads."""
     running = []
+    # Beside the start-up runs of the same programs.
+    extra_env = dict(extra_env)
+    if "DBUS_SESSION_BUS_ADDRESS" in session.env:
+        extra_env["DBUS_SESSION_BUS_ADDRESS"] = session.start_bus()
     for index, program in enumerate(programs):
         out_dir = workdir / f"callgrind-{index}"
         out_dir.mkdir()

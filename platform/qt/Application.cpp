@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Interface.h"
 #include "platform/Object.h"
+#include "platform/qt/ApplicationService.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/CommandLine.h"
 #include "platform/qt/DisplayCheck.h"
@@ -163,6 +164,7 @@ int applicationMain(int argc, char** argv) {
     if (const auto& platform = display.platformForQt()) {
         qputenv("QT_QPA_PLATFORM", platform->c_str());
     }
+    const QVariantMap launch = qt::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
     display.release();
@@ -175,7 +177,15 @@ int applicationMain(int argc, char** argv) {
         return 1;
     }
     nameProgramAfterItsWindow(*interface);
-    const qt::Session session(*interface);
+    // Not const: Qt calls its event filter, which changes it.
+    qt::Session session(*interface);
+    // One running copy per program: a second start brings the first one forward and ends.
+    const qt::ApplicationService service(
+        QGuiApplication::desktopFileName(),
+        interface->impl().window ? interface->impl().root.get() : nullptr, launch);
+    if (service.handedToRunningCopy()) {
+        return 0;
+    }
     if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate())) {
         delegate->applicationDidFinishLaunching(Notification{});
     }

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/KeyboardMenu.h"
+#include "platform/qt/TrayWatch.h"
 #include "platform/qt/WindowSystem.h"
 
 #include <QAction>
@@ -129,7 +130,7 @@ void Session::finishLaunch() {
     }
     launchFinished_ = true;
     QApplication::setWindowIcon(clockIcon(launcherId_));
-    createTrayIcon(commands_);
+    trayWatch_ = std::make_unique<TrayWatch>([this] { createTrayIcon(commands_); });
 }
 
 Session::~Session() = default;
@@ -147,9 +148,9 @@ void Session::addQuitToWindow() {
     window_->installEventFilter(this);
 }
 
-// On X11 shown even while no tray is there: Qt embeds the icon as soon as a tray appears. On
-// Wayland only a StatusNotifierItem host that is there now can show it, and showing it without one
-// only makes Qt print a warning.
+// Made once a tray is there, or where none can be watched for; then on X11 shown even while no
+// tray is there: Qt embeds the icon as soon as a tray appears. On Wayland only a StatusNotifierItem
+// host that is there now can show it, and showing it without one only makes Qt print a warning.
 void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
     QObject::connect(trayMenu_->addAction(QObject::tr("Show Clock")), &QAction::triggered, this,
@@ -201,7 +202,8 @@ bool Session::eventFilter(QObject* watched, QEvent* event) {
 // Availability is asked anew: a tray may have started or gone since launch. Without one nothing
 // would be left on screen to quit the program from, so closing the window ends it.
 void Session::windowClosed() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    finishLaunch();
+    if (!trayIcon_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
         Application::shared()->terminate(nullptr);
     }
 }

@@ -22,6 +22,8 @@ class Interface;
 
 namespace qt {
 
+class TrayWatch;
+
 class Session : public QObject {
 public:
     explicit Session(Interface& interface);
@@ -46,6 +48,7 @@ private:
     bool launchFinished_ = false;
     std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<QSystemTrayIcon> trayIcon_;
+    std::unique_ptr<TrayWatch> trayWatch_;
 };
 
 } // namespace qt

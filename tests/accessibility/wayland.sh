@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The clock as a native Wayland client, on weston's headless backend: it runs, its ticks are
 # logged, and it prints nothing else, neither without a tray host nor with a StatusNotifierItem
-# host, with which it registers its tray icon.
+# host, with which it registers its tray icon, also when the host comes after the clock; a second
+# start brings the running clock forward and ends.
 # Usage: wayland.sh PROGRAM  (it runs itself again inside a private session bus)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/accessibility.sh"
@@ -31,13 +32,35 @@ run_two_ticks() {
     [ -z "$(other_lines)" ] || e2e_fail "the program printed more than its ticks"
 }
 
+registrations() { grep -c '^registered ' "$e2e_tmp/watcher.log" || true; }
+
+registered_twice() { [ "$(registrations)" -ge 2 ]; }
+
 run_two_ticks
 e2e_stop "$e2e_pid"
 
+# The tray host comes 2 s after the clock, as a panel may at login.
+e2e_launch "$program" "$(e2e_time_from_event -864000)"
+sleep 2
 /usr/bin/python3 "$here/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
 e2e_pids+=($!)
 e2e_wait_until 10 grep -q '^ready$' "$e2e_tmp/watcher.log" ||
     e2e_fail "the tray host did not start: $(cat "$e2e_tmp/watcher.log")"
+e2e_wait_until 20 grep -q '^registered ' "$e2e_tmp/watcher.log" ||
+    e2e_fail "the tray icon did not register with the tray host that came late"
+[ -z "$(other_lines)" ] || e2e_fail "the program printed more than its ticks"
+e2e_stop "$e2e_pid"
+
 run_two_ticks
-grep -q '^registered ' "$e2e_tmp/watcher.log" || e2e_fail "the tray icon did not register with the tray host"
+e2e_wait_until 20 registered_twice || e2e_fail "the tray icon did not register with the tray host"
+
+# A second start hands over to the running clock and ends, and neither prints anything.
+status=0
+env XDG_ACTIVATION_TOKEN=orvanta-test-token timeout 20 "$program" >"$e2e_tmp/again.log" 2>&1 </dev/null ||
+    status=$?
+[ "$status" -eq 0 ] || e2e_fail "the second start ended with status $status: $(cat "$e2e_tmp/again.log")"
+[ ! -s "$e2e_tmp/again.log" ] || e2e_fail "the second start printed: $(cat "$e2e_tmp/again.log")"
+sleep 1
+e2e_running "$e2e_pid" || e2e_fail "the running clock ended"
+[ -z "$(other_lines)" ] || e2e_fail "the running clock printed more than its ticks: $(other_lines)"
 echo "PASS"

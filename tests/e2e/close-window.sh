@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Closing the clock window: with a system tray (one that starts only after the program, as panels
-# often do) the program keeps running behind its tray icon; without one nothing would be left to
-# quit it, so it ends.
-# Usage: close-window.sh PROGRAM tray|no-tray
+# often do: an X11 tray, or with "sni" a StatusNotifierItem host on the session bus) the program
+# keeps running behind its tray icon; without one nothing would be left to quit it, so it ends.
+# With "bus" the program runs on a session bus of its own, where it watches for a tray there.
+# Usage: close-window.sh PROGRAM tray|sni|no-tray [bus]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/editions.sh"
 program=$1 mode=$2
 e2e_open_desktop "$program"
+if [ "${3:-}" = bus ] || [ "$mode" = sni ]; then
+    e2e_start_bus
+fi
 
 e2e_launch "$program" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
@@ -44,6 +48,17 @@ tray)
     e2e_running "$e2e_pid" || e2e_fail "the program ended although a tray icon could reach it"
     e2e_icon_docked || e2e_fail "the tray icon went away"
     ;;
+sni)
+    sleep 2 # the tray host starts well after the program
+    /usr/bin/python3 "$(dirname "$0")/../accessibility/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 grep -q '^registered ' "$e2e_tmp/watcher.log" ||
+        e2e_fail "the tray icon did not register with the tray host that started late: $(cat "$e2e_tmp/watcher.log")"
+    e2e_close_window "$window"
+    e2e_wait_until 10 e2e_window_gone "$window" || e2e_fail "the window did not close"
+    sleep 2
+    e2e_running "$e2e_pid" || e2e_fail "the program ended although a tray icon could reach it"
+    ;;
 no-tray)
     e2e_close_window "$window"
     e2e_wait_until 10 e2e_ended "$e2e_pid" || e2e_fail "the program kept running without a tray"
@@ -51,6 +66,6 @@ no-tray)
     wait "$e2e_pid" || status=$?
     [ "$status" -eq 0 ] || e2e_fail "exit status $status after closing the window"
     ;;
-*) e2e_fail "usage: $0 PROGRAM tray|no-tray" ;;
+*) e2e_fail "usage: $0 PROGRAM tray|sni|no-tray [bus]" ;;
 esac
 echo "PASS"

@@ -132,20 +132,25 @@ e2e_start_window_manager() {
     e2e_wait_until 20 e2e_window_manager_running || e2e_fail "openbox did not start"
 }
 
-# Starts a private session bus, so that the program's accessibility tree (AT-SPI, which screen
-# readers use) can be read back: the only way to see a widget's text from outside the program.
-e2e_start_session_bus() {
+# Starts a private session bus of the test's own and points DBUS_SESSION_BUS_ADDRESS at it.
+e2e_start_bus() {
     e2e_require dbus-daemon gdbus
-    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || {
-        echo "SKIP: at-spi2-core is not installed" >&2
-        exit $e2e_skip
-    }
     local address="$e2e_tmp/bus-address"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
         >"$e2e_tmp/dbus.log" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until 20 grep -q . "$address" || e2e_fail "the session bus did not start"
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
+}
+
+# Starts a private session bus, so that the program's accessibility tree (AT-SPI, which screen
+# readers use) can be read back: the only way to see a widget's text from outside the program.
+e2e_start_session_bus() {
+    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || {
+        echo "SKIP: at-spi2-core is not installed" >&2
+        exit $e2e_skip
+    }
+    e2e_start_bus
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 

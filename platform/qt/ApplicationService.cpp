@@ -1,0 +1,154 @@
+// Qt backend: the program's well-known session-bus name and org.freedesktop.Application's
+// Activate on it, through QtDBus. Leaves Open and ActivateAction out: the program opens no files
+// and offers no actions to launchers.
+
+#include "platform/qt/ApplicationService.h"
+
+#include "platform/qt/SessionBus.h"
+#include "platform/qt/StartupNotification.h"
+#include "platform/qt/WindowSystem.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QWidget>
+
+namespace platform::qt {
+
+namespace {
+
+const QString applicationInterface = QStringLiteral("org.freedesktop.Application");
+const QString activationTokenKey = QStringLiteral("activation-token");
+const QString startupIdKey = QStringLiteral("desktop-startup-id");
+
+// A running copy that does not answer in this time is taken to be hung.
+constexpr int activationTimeoutMs = 5000;
+
+// Bus names are dot-separated elements of letters, digits, '_' and '-', none starting with a
+// digit; the launcher id is one by the desktop-entry rules, but is checked before it is used.
+bool isBusName(const QString& name) {
+    if (name.size() > 255 || !name.contains(u'.')) {
+        return false;
+    }
+    for (const QStringView element : QStringView(name).split(u'.')) {
+        if (element.isEmpty() || element.front().isDigit()) {
+            return false;
+        }
+        for (const QChar c : element) {
+            if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == u'_' || c == u'-')) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The object path that org.freedesktop.Application names for a bus name:
+// org.orvanta.Clock2016 is served at /org/orvanta/Clock2016.
+QString objectPathFor(const QString& name) {
+    QString path = u'/' + name;
+    path.replace(u'.', u'/').replace(u'-', u'_');
+    return path;
+}
+
+// Exports the freedesktop Application interface of the service that owns it.
+class ApplicationAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    explicit ApplicationAdaptor(ApplicationService& service)
+        : QDBusAbstractAdaptor(&service), service_(service) {}
+
+public Q_SLOTS:
+    // The method's name is the interface's own.
+    void Activate(const QVariantMap& platformData) { service_.activate(platformData); }
+
+private:
+    ApplicationService& service_;
+};
+
+} // namespace
+
+QVariantMap ApplicationService::launchPlatformData() {
+    QVariantMap data;
+    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty()) {
+        data.insert(activationTokenKey, token);
+    }
+    if (const QString id = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !id.isEmpty()) {
+        data.insert(startupIdKey, id);
+    }
+    return data;
+}
+
+ApplicationService::ApplicationService(const QString& applicationId, QWidget* window,
+                                       const QVariantMap& launch)
+    : name_(applicationId), path_(objectPathFor(applicationId)), window_(window) {
+    if (!isBusName(name_) || !sessionBusConnected()) {
+        return;
+    }
+    new ApplicationAdaptor(*this);
+    // A name that has just been released (the running copy quitting) is tried once more.
+    for (int attempt = 0; attempt < 2 && !owned_ && !handedOver_; ++attempt) {
+        owned_ = claimName();
+        handedOver_ = !owned_ && activateRunningCopy(launch);
+    }
+}
+
+ApplicationService::~ApplicationService() {
+    if (owned_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(path_);
+        bus.interface()->unregisterService(name_);
+    }
+}
+
+// The object is there before the name, so an activation that follows the name finds it.
+bool ApplicationService::claimName() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(path_, this)) {
+        return false;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(name_, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        return true;
+    }
+    bus.unregisterObject(path_);
+    return false;
+}
+
+bool ApplicationService::activateRunningCopy(const QVariantMap& launch) {
+    QDBusMessage call = QDBusMessage::createMethodCall(name_, path_, applicationInterface,
+                                                       QStringLiteral("Activate"));
+    call << launch;
+    const QDBusMessage answer =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, activationTimeoutMs);
+    return answer.type() == QDBusMessage::ReplyMessage;
+}
+
+void ApplicationService::activate(const QVariantMap& platformData) {
+    QWidget* window = window_;
+    if (!window) {
+        return;
+    }
+    // Qt's Wayland plugin hands the compositor this token with the next activation request.
+    if (const QString token = platformData.value(activationTokenKey).toString();
+        !token.isEmpty() && !programPlacesWindows()) {
+        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    if (programPlacesWindows()) {
+        window->raise();
+    }
+    // An open notice takes the focus in its place: the window manager and Qt hand it on.
+    window->activateWindow();
+    finishStartup(*window, platformData.value(startupIdKey).toString());
+}
+
+} // namespace platform::qt
+
+#include "ApplicationService.moc"

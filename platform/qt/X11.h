@@ -1,0 +1,17 @@
+#pragma once
+
+// The X connection that Qt's X11 plugin opened, for the few requests Qt makes no call for.
+
+#include <string_view>
+
+#include <xcb/xproto.h>
+
+namespace platform::qt {
+
+// Qt's X connection; none where the program does not run on X11.
+xcb_connection_t* qtX11Connection();
+
+// The atom of `name`, made if the server has none yet; XCB_ATOM_NONE where the server fails.
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
+
+} // namespace platform::qt
