@@ -3,8 +3,8 @@
 // openbox, started at the same moment as the program as at login, takes the screen's map requests
 // over before it handles any, and drops those that come in between. The window then stays
 // unmapped, and the program shows nothing and waits for ever. On X11 the window is asked for again
-// every half second until the window manager has it. Leaves later windows alone: by then a window
-// manager that was starting is running.
+// every half second until the window manager has it, also once standard error has said so. Leaves
+// later windows alone: by then a window manager that was starting is running.
 
 #include "platform/qt/FirstWindowWatch.h"
 
@@ -29,8 +29,8 @@ namespace {
 
 constexpr auto checkInterval = std::chrono::milliseconds(500);
 // Far longer than any window manager takes to map a window, even under load.
-constexpr auto giveUpAfter = std::chrono::seconds(10);
-constexpr int checksBeforeGivingUp = static_cast<int>(giveUpAfter / checkInterval);
+constexpr auto sayItAfter = std::chrono::seconds(10);
+constexpr int checksBeforeSayingSo = static_cast<int>(sayItAfter / checkInterval);
 
 // Normal windows and dialogs, which the window manager maps; not menus, tooltips or windows that
 // bypass it.
@@ -116,12 +116,12 @@ void FirstWindowWatch::check() {
         timer_.stop();
         return;
     }
-    if (++checks_ == checksBeforeGivingUp) {
-        timer_.stop();
+    // Said once; the window is still asked for, so it comes when the window manager answers.
+    if (++checks_ == checksBeforeSayingSo) {
         std::fprintf(stderr,
                      "%s: cannot show its window: the window system has not put it on "
                      "screen within %d seconds\n",
-                     program_.c_str(), static_cast<int>(giveUpAfter.count()));
+                     program_.c_str(), static_cast<int>(sayItAfter.count()));
     }
 }
 

@@ -28,8 +28,6 @@ for ((start = 1; start <= starts; start++)); do
         home=$e2e_tmp/home-$start
     fi
     mkdir -p "$root$home"
-    # Written by Xvfb as it starts: the last server's number must not be read for this one's.
-    : >"$e2e_tmp/display"
     e2e_start_xvfb
     openbox --sm-disable >"$e2e_tmp/openbox.log" 2>&1 &
     e2e_pids+=($!)

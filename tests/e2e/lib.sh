@@ -90,6 +90,9 @@ e2e_isolate_environment() {
 e2e_start_xvfb() {
     e2e_require Xvfb xdotool xwininfo xprop
     local ready="$e2e_tmp/display"
+    # Made empty here, not by the background job: a look before that job runs finds an old number
+    # or no file.
+    : >"$ready"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$ready" \
         >"$e2e_tmp/xvfb.log" 2>&1 &
     e2e_pids+=($!)
