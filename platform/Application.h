@@ -5,6 +5,7 @@
 
 namespace platform {
 
+struct BackendAccess;
 class Object;
 
 // Creates the application from the unchanged arguments (toolkit options such as
@@ -22,13 +23,14 @@ public:
     void terminate(const Object* sender);
 
     struct Impl;
-    explicit Application(std::unique_ptr<Impl> impl);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
-    Impl& impl() { return *impl_; }
 
 private:
+    // Made and reached by the backend alone, through its own BackendAccess.
+    friend struct BackendAccess;
+    explicit Application(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -49,7 +49,7 @@ QWidget* windowToActivate() {
 // Notices and the desktop then name the program as its window does, not by its executable's
 // file name; the window's title already ends with that name, so Qt adds nothing to it.
 void nameProgramAfterItsWindow(Interface& interface) {
-    const Interface::Impl& loaded = interface.impl();
+    const Interface::Impl& loaded = BackendAccess::state(interface);
     if (loaded.window && !loaded.root->windowTitle().isEmpty()) {
         QGuiApplication::setApplicationDisplayName(loaded.root->windowTitle());
     }
@@ -109,7 +109,7 @@ std::unique_ptr<Interface> loadMainInterface() {
 namespace qt {
 
 ApplicationHolder::ApplicationHolder(QObject* coreApplication)
-    : QObject(coreApplication), application_(std::make_unique<Application::Impl>()) {}
+    : QObject(coreApplication), application_(BackendAccess::makeApplication()) {}
 
 } // namespace qt
 
@@ -180,9 +180,9 @@ int applicationMain(int argc, char** argv) {
     // Not const: Qt calls its event filter, which changes it.
     qt::Session session(*interface);
     // One running copy per program: a second start brings the first one forward and ends.
-    const qt::ApplicationService service(
-        QGuiApplication::desktopFileName(),
-        interface->impl().window ? interface->impl().root.get() : nullptr, launch);
+    const Interface::Impl& loaded = BackendAccess::state(*interface);
+    const qt::ApplicationService service(QGuiApplication::desktopFileName(),
+                                         loaded.window ? loaded.root.get() : nullptr, launch);
     if (service.handedToRunningCopy()) {
         return 0;
     }

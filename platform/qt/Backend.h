@@ -5,6 +5,7 @@
 // Leaves the interface file, the notice's look and the session's menus to their own files.
 
 #include "platform/Application.h"
+#include "platform/Interface.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
@@ -100,6 +101,26 @@ private:
 
 struct Application::Impl {
     qt::RunLoop runLoop;
+};
+
+// The backend's one way to make the public objects and reach the state behind them, which the
+// public headers keep private.
+struct BackendAccess {
+    static std::shared_ptr<Window> makeWindow(Window::Impl state) {
+        return std::shared_ptr<Window>(
+            new Window(std::make_unique<Window::Impl>(std::move(state))));
+    }
+    static std::shared_ptr<TextField> makeTextField(TextField::Impl state) {
+        return std::shared_ptr<TextField>(
+            new TextField(std::make_unique<TextField::Impl>(std::move(state))));
+    }
+    static Application makeApplication() {
+        return Application(std::make_unique<Application::Impl>());
+    }
+    // Interface::Impl is complete in InterfaceBackend.h.
+    static Interface::Impl& state(Interface& interface) { return *interface.impl_; }
+    static const Interface::Impl& state(const Interface& interface) { return *interface.impl_; }
+    static Application::Impl& state(Application& application) { return *application.impl_; }
 };
 
 namespace qt {

@@ -88,7 +88,7 @@ class AlertTimerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Application::shared()->impl().runLoop.invalidateTimers(); }
+    void cleanup() { BackendAccess::state(*Application::shared()).runLoop.invalidateTimers(); }
 
     void noticeShowsItsTextWithLineBreaks();
     void noticeShowsItsInformativeTextAsWritten();
