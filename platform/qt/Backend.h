@@ -114,28 +114,10 @@ struct BackendAccess {
         return std::shared_ptr<TextField>(
             new TextField(std::make_unique<TextField::Impl>(std::move(state))));
     }
-    static Application makeApplication() {
-        return Application(std::make_unique<Application::Impl>());
-    }
     // Interface::Impl is complete in InterfaceBackend.h.
     static Interface::Impl& state(Interface& interface) { return *interface.impl_; }
     static const Interface::Impl& state(const Interface& interface) { return *interface.impl_; }
     static Application::Impl& state(Application& application) { return *application.impl_; }
 };
-
-namespace qt {
-
-// The Application of the running QApplication, made on first use and owned by it; none without one.
-class ApplicationHolder : public QObject {
-    Q_OBJECT
-public:
-    explicit ApplicationHolder(QObject* coreApplication);
-    Application& application() { return application_; }
-
-private:
-    Application application_;
-};
-
-} // namespace qt
 
 } // namespace platform

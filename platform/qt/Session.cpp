@@ -97,15 +97,15 @@ QList<QKeySequence> quitShortcuts() {
 
 } // namespace
 
-Session::Session(Interface& interface)
-    : window_(BackendAccess::state(interface).window ? BackendAccess::state(interface).root.get()
+Session::Session(Interface& interface, Application& application)
+    : application_(application),
+      window_(BackendAccess::state(interface).window ? BackendAccess::state(interface).root.get()
                                                      : nullptr),
       quit_(new QAction(QObject::tr("Quit"), this)), launcherId_(launcherId()) {
     quit_->setObjectName(QStringLiteral("quit"));
     quit_->setShortcuts(quitShortcuts());
     quit_->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit_, &QAction::triggered, this,
-                     [] { Application::shared()->terminate(nullptr); });
+    QObject::connect(quit_, &QAction::triggered, this, [this] { application_.terminate(nullptr); });
 
     // The window's close button hides it; what ends the program is decided in windowClosed().
     qApp->setQuitOnLastWindowClosed(false);
@@ -205,7 +205,7 @@ bool Session::eventFilter(QObject* watched, QEvent* event) {
 void Session::windowClosed() {
     finishLaunch();
     if (!trayIcon_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        Application::shared()->terminate(nullptr);
+        application_.terminate(nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "clock/AppDelegate.h"
 #include "loginitems/LoginItemCommands.h"
+#include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
 
@@ -82,6 +83,8 @@ private:
     QTemporaryDir programs_;
     // Every list handle the commands take is given back by the end of each case.
     platform::SharedFileListHandleCounter handles_;
+    // What applicationMain makes: the commands' notices run under it.
+    platform::Application application_;
     QString bundlePath_;
 };
 
