@@ -1,7 +1,8 @@
 #pragma once
 
 // Qt backend internals shared by the backend's files: the widgets behind Window and TextField, the
-// link from a widget to its Window, and the run loop that owns timers and counts open notices.
+// link from a widget to its Window, the run loop that owns timers and counts open notices, and
+// BackendAccess, the backend's only way past the public classes' private parts.
 // Leaves the interface file, the notice's look and the session's menus to their own files.
 
 #include "platform/Application.h"
