@@ -67,8 +67,7 @@ long residentKilobytes() {
 }
 
 std::shared_ptr<platform::TextField> fieldOver(QLabel* label) {
-    return std::make_shared<platform::TextField>(
-        std::make_unique<platform::TextField::Impl>(platform::TextField::Impl{label}));
+    return platform::BackendAccess::makeTextField(platform::TextField::Impl{label});
 }
 
 struct Figures {

@@ -5,6 +5,7 @@
 
 namespace platform {
 
+struct BackendAccess;
 class Object;
 
 // Creates the application from the unchanged arguments (toolkit options such as
@@ -14,22 +15,28 @@ class Object;
 // print the program's usage or version and licence, read from its bundle, and return 0 at once.
 int applicationMain(int argc, char** argv);
 
-// The running application: the shared object that the delegate activates.
+// The running application: the shared object that the delegate activates. applicationMain makes
+// it once the toolkit's application object exists and owns it until its event loop has ended;
+// tests that run the platform without applicationMain make their own. Instances nest: shared()
+// returns the one made last while it lives.
 class Application {
 public:
+    // None while no instance lives.
     static Application* shared();
     void activateIgnoringOtherApps(bool ignoring);
     void terminate(const Object* sender);
 
     struct Impl;
-    explicit Application(std::unique_ptr<Impl> impl);
+    Application();
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
-    Impl& impl() { return *impl_; }
 
 private:
+    // Reached by the backend alone, through its own BackendAccess.
+    friend struct BackendAccess;
     std::unique_ptr<Impl> impl_;
+    Application* previous_;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 
 namespace platform {
 
+struct BackendAccess;
 class Object;
 class TextField;
 class Window;
@@ -33,10 +34,11 @@ public:
     void triggerCommand(std::string_view name) const;
 
     struct Impl;
-    explicit Interface(std::unique_ptr<Impl> impl);
-    Impl& impl() { return *impl_; }
 
 private:
+    // Made and reached by the backend alone, through its own BackendAccess.
+    friend struct BackendAccess;
+    explicit Interface(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Url.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -11,7 +12,8 @@ namespace platform {
 
 // The user's login-items list: the programs the desktop starts when the user logs in. Every
 // object obtained from it is a move-only handle that gives up what it holds when destroyed, so
-// each is released exactly once; liveHandleCount() lets tests prove that nothing is left behind.
+// each is released exactly once; a SharedFileListHandleCounter lets tests prove that nothing is
+// left behind.
 //
 // Item lists are read from disk when a snapshot is copied; an item keeps what it was read as,
 // and the list's later changes do not alter a snapshot already taken.
@@ -121,14 +123,28 @@ public:
     // Takes the item out of the list and stores the change; 0 on success, else an errno value.
     int removeItem(const SharedFileListItem& item, SharedFileListError* error = nullptr);
 
-    // Lists, items, snapshots and resolved locations alive in this process.
-    static std::size_t liveHandleCount();
-
     struct Impl;
     explicit SharedFileList(std::unique_ptr<Impl> impl);
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// Test seam: while an instance lives, the lists, items, snapshots and resolved locations made in
+// this process count themselves in it until they are given back; without one nothing counts.
+class SharedFileListHandleCounter {
+public:
+    SharedFileListHandleCounter();
+    ~SharedFileListHandleCounter();
+    SharedFileListHandleCounter(const SharedFileListHandleCounter&) = delete;
+    SharedFileListHandleCounter& operator=(const SharedFileListHandleCounter&) = delete;
+
+    // Handles made while this counter was installed that are still alive.
+    std::size_t liveHandles() const { return live_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<std::size_t>> live_;
+    std::shared_ptr<std::atomic<std::size_t>> previous_;
 };
 
 } // namespace platform

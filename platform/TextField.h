@@ -6,11 +6,12 @@
 
 namespace platform {
 
+struct BackendAccess;
+
 // A text field of the loaded interface whose whole text is replaced at once.
 class TextField {
 public:
     struct Impl;
-    explicit TextField(std::unique_ptr<Impl> impl);
     ~TextField();
     TextField(const TextField&) = delete;
     TextField& operator=(const TextField&) = delete;
@@ -25,9 +26,10 @@ public:
     void setAccessibilityLabel(std::string_view label);
     std::string accessibilityLabel() const;
 
-    Impl& impl() { return *impl_; }
-
 private:
+    // Made and reached by the backend alone, through its own BackendAccess.
+    friend struct BackendAccess;
+    explicit TextField(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -9,13 +9,13 @@
 namespace platform {
 
 class Object;
+struct BackendAccess;
 
 // A top-level window of the loaded interface. The interface owns it; others hold std::weak_ptr.
 // Once its widget is gone every operation does nothing and frame() is empty.
 class Window {
 public:
     struct Impl;
-    explicit Window(std::unique_ptr<Impl> impl);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -34,9 +34,10 @@ public:
     void setAccessibilityDescription(std::string_view description);
     std::string accessibilityDescription() const;
 
-    Impl& impl() { return *impl_; }
-
 private:
+    // Made and reached by the backend alone, through its own BackendAccess.
+    friend struct BackendAccess;
+    explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

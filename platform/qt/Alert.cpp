@@ -96,7 +96,7 @@ int Alert::runModal() {
 
     std::optional<qt::RunLoop::ModalScope> modal;
     if (Application* application = Application::shared()) {
-        modal.emplace(application->impl().runLoop);
+        modal.emplace(BackendAccess::state(*application).runLoop);
     }
     box.exec();
     const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -49,7 +50,7 @@ QWidget* windowToActivate() {
 // Notices and the desktop then name the program as its window does, not by its executable's
 // file name; the window's title already ends with that name, so Qt adds nothing to it.
 void nameProgramAfterItsWindow(Interface& interface) {
-    const Interface::Impl& loaded = interface.impl();
+    const Interface::Impl& loaded = BackendAccess::state(interface);
     if (loaded.window && !loaded.root->windowTitle().isEmpty()) {
         QGuiApplication::setApplicationDisplayName(loaded.root->windowTitle());
     }
@@ -106,26 +107,20 @@ std::unique_ptr<Interface> loadMainInterface() {
 
 } // namespace
 
-namespace qt {
+namespace {
+// The instance made last of those alive; applicationMain's own while its event loop runs.
+Application* sharedApplication = nullptr;
+} // namespace
 
-ApplicationHolder::ApplicationHolder(QObject* coreApplication)
-    : QObject(coreApplication), application_(std::make_unique<Application::Impl>()) {}
+Application::Application()
+    : impl_(std::make_unique<Impl>()), previous_(std::exchange(sharedApplication, this)) {}
 
-} // namespace qt
-
-Application::Application(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Application::~Application() = default;
+Application::~Application() {
+    sharedApplication = previous_;
+}
 
 Application* Application::shared() {
-    QCoreApplication* core = QCoreApplication::instance();
-    if (!core) {
-        return nullptr;
-    }
-    auto* holder = core->findChild<qt::ApplicationHolder*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!holder) {
-        holder = new qt::ApplicationHolder(core);
-    }
-    return &holder->application();
+    return sharedApplication;
 }
 
 // Where the window manager refuses to hand over the focus this only raises the window.
@@ -167,6 +162,8 @@ int applicationMain(int argc, char** argv) {
     const QVariantMap launch = qt::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
+    // Outlives the interface and the session, which it is handed to.
+    Application running;
     display.release();
     // A window manager that starts at the same moment can lose the first window.
     qt::FirstWindowWatch firstWindow(program);
@@ -178,11 +175,11 @@ int applicationMain(int argc, char** argv) {
     }
     nameProgramAfterItsWindow(*interface);
     // Not const: Qt calls its event filter, which changes it.
-    qt::Session session(*interface);
+    qt::Session session(*interface, running);
     // One running copy per program: a second start brings the first one forward and ends.
-    const qt::ApplicationService service(
-        QGuiApplication::desktopFileName(),
-        interface->impl().window ? interface->impl().root.get() : nullptr, launch);
+    const Interface::Impl& loaded = BackendAccess::state(*interface);
+    const qt::ApplicationService service(QGuiApplication::desktopFileName(),
+                                         loaded.window ? loaded.root.get() : nullptr, launch);
     if (service.handedToRunningCopy()) {
         return 0;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 // Qt backend internals shared by the backend's files: the widgets behind Window and TextField, the
-// link from a widget to its Window, and the run loop that owns timers and counts open notices.
+// link from a widget to its Window, the run loop that owns timers and counts open notices, and
+// BackendAccess, the backend's only way past the public classes' private parts.
 // Leaves the interface file, the notice's look and the session's menus to their own files.
 
 #include "platform/Application.h"
+#include "platform/Interface.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
@@ -102,19 +104,21 @@ struct Application::Impl {
     qt::RunLoop runLoop;
 };
 
-namespace qt {
-
-// The Application of the running QApplication, made on first use and owned by it; none without one.
-class ApplicationHolder : public QObject {
-    Q_OBJECT
-public:
-    explicit ApplicationHolder(QObject* coreApplication);
-    Application& application() { return application_; }
-
-private:
-    Application application_;
+// The backend's one way to make the public objects and reach the state behind them, which the
+// public headers keep private.
+struct BackendAccess {
+    static std::shared_ptr<Window> makeWindow(Window::Impl state) {
+        return std::shared_ptr<Window>(
+            new Window(std::make_unique<Window::Impl>(std::move(state))));
+    }
+    static std::shared_ptr<TextField> makeTextField(TextField::Impl state) {
+        return std::shared_ptr<TextField>(
+            new TextField(std::make_unique<TextField::Impl>(std::move(state))));
+    }
+    // Interface::Impl is complete in InterfaceBackend.h.
+    static Interface::Impl& state(Interface& interface) { return *interface.impl_; }
+    static const Interface::Impl& state(const Interface& interface) { return *interface.impl_; }
+    static Application::Impl& state(Application& application) { return *application.impl_; }
 };
-
-} // namespace qt
 
 } // namespace platform

@@ -107,7 +107,7 @@ std::unique_ptr<Interface> Interface::load(const std::string& path) {
         layout->activate();
     }
 
-    auto window = std::make_shared<Window>(std::make_unique<Window::Impl>(Window::Impl{&root}));
+    auto window = BackendAccess::makeWindow(Window::Impl{&root});
     new qt::WindowLink(window, &root);
     if (root.objectName() == QLatin1String(qt::windowObjectName)) {
         impl->window = window;
@@ -117,8 +117,7 @@ std::unique_ptr<Interface> Interface::load(const std::string& path) {
     for (QLabel* label : root.findChildren<QLabel*>()) {
         if (!label->objectName().isEmpty()) {
             impl->textFields.emplace(label->objectName().toStdString(),
-                                     std::make_shared<TextField>(std::make_unique<TextField::Impl>(
-                                         TextField::Impl{label})));
+                                     BackendAccess::makeTextField(TextField::Impl{label}));
         }
     }
 
@@ -135,7 +134,7 @@ std::unique_ptr<Interface> Interface::load(const std::string& path) {
             impl->connect(*description);
         }
     }
-    return std::make_unique<Interface>(std::move(impl));
+    return std::unique_ptr<Interface>(new Interface(std::move(impl)));
 }
 
 void Interface::Impl::connect(const ClassDescription& description) {

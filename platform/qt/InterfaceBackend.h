@@ -5,6 +5,7 @@
 // menus from them. Leaves loading and connecting to Interface.cpp.
 
 #include "platform/Interface.h"
+#include "platform/qt/Backend.h"
 
 #include <QList>
 #include <QWidget>

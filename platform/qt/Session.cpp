@@ -97,14 +97,15 @@ QList<QKeySequence> quitShortcuts() {
 
 } // namespace
 
-Session::Session(Interface& interface)
-    : window_(interface.impl().window ? interface.impl().root.get() : nullptr),
+Session::Session(Interface& interface, Application& application)
+    : application_(application),
+      window_(BackendAccess::state(interface).window ? BackendAccess::state(interface).root.get()
+                                                     : nullptr),
       quit_(new QAction(QObject::tr("Quit"), this)), launcherId_(launcherId()) {
     quit_->setObjectName(QStringLiteral("quit"));
     quit_->setShortcuts(quitShortcuts());
     quit_->setMenuRole(QAction::QuitRole);
-    QObject::connect(quit_, &QAction::triggered, this,
-                     [] { Application::shared()->terminate(nullptr); });
+    QObject::connect(quit_, &QAction::triggered, this, [this] { application_.terminate(nullptr); });
 
     // The window's close button hides it; what ends the program is decided in windowClosed().
     qApp->setQuitOnLastWindowClosed(false);
@@ -116,7 +117,7 @@ Session::Session(Interface& interface)
     // The icons and the tray are not needed to bring the window up, so they wait until it has
     // been painted (at the latest a second): decoding the pictures and making the tray and its
     // menu, 2 million instructions, no longer come before the window.
-    commands_ = interface.impl().commands;
+    commands_ = BackendAccess::state(interface).commands;
     if (window_) {
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { finishLaunch(); });
     } else {
@@ -204,7 +205,7 @@ bool Session::eventFilter(QObject* watched, QEvent* event) {
 void Session::windowClosed() {
     finishLaunch();
     if (!trayIcon_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        Application::shared()->terminate(nullptr);
+        application_.terminate(nullptr);
     }
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace platform {
 
+class Application;
 class Interface;
 
 namespace qt {
@@ -26,7 +27,7 @@ class TrayWatch;
 
 class Session : public QObject {
 public:
-    explicit Session(Interface& interface);
+    Session(Interface& interface, Application& application);
     ~Session() override;
 
     QAction& quitAction() const { return *quit_; }
@@ -41,6 +42,7 @@ private:
     void showWindow();
     void windowClosed();
 
+    Application& application_;
     QPointer<QWidget> window_;
     QAction* quit_;
     const QString launcherId_;

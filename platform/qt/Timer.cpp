@@ -117,7 +117,7 @@ RunLoop::ModalScope::~ModalScope() {
 void Timer::scheduledTimerWithTimeInterval(double seconds, std::function<void()> action,
                                            bool repeats) {
     if (Application* application = Application::shared()) {
-        application->impl().runLoop.schedule(seconds, std::move(action), repeats);
+        BackendAccess::state(*application).runLoop.schedule(seconds, std::move(action), repeats);
     }
 }
 

@@ -47,23 +47,41 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
 namespace xdg {
 
 namespace {
-// Process-wide by nature: it counts the handles of every list, for tests that prove each one is
-// given back.
-std::atomic<std::size_t> liveHandles{0};
+// The count of the SharedFileListHandleCounter that tests installed last; none otherwise.
+std::shared_ptr<std::atomic<std::size_t>> installedCount;
 } // namespace
 
-// Counts the handle that holds it, copies included.
+// Counts the handle that holds it, copies included, in the counter installed when it was made,
+// which it keeps alive so that a handle outliving its counter touches nothing freed.
 struct LiveHandle {
-    LiveHandle() { ++liveHandles; }
-    LiveHandle(const LiveHandle&) { ++liveHandles; }
-    LiveHandle& operator=(const LiveHandle&) = default;
-    ~LiveHandle() { --liveHandles; }
+    LiveHandle() : count(installedCount) { add(); }
+    LiveHandle(const LiveHandle& other) : count(other.count) { add(); }
+    LiveHandle& operator=(const LiveHandle& other) {
+        if (count != other.count) {
+            release();
+            count = other.count;
+            add();
+        }
+        return *this;
+    }
+    ~LiveHandle() { release(); }
+
+    void add() const {
+        if (count)
+            ++*count;
+    }
+    void release() const {
+        if (count)
+            --*count;
+    }
+    std::shared_ptr<std::atomic<std::size_t>> count;
 };
 
 // The entry's own identity and age; any rewrite or replacement of the file changes it.
@@ -575,8 +593,12 @@ int SharedFileList::removeItem(const SharedFileListItem& item, SharedFileListErr
     return result;
 }
 
-std::size_t SharedFileList::liveHandleCount() {
-    return xdg::liveHandles.load();
+SharedFileListHandleCounter::SharedFileListHandleCounter()
+    : live_(std::make_shared<std::atomic<std::size_t>>(0)),
+      previous_(std::exchange(xdg::installedCount, live_)) {}
+
+SharedFileListHandleCounter::~SharedFileListHandleCounter() {
+    xdg::installedCount = std::move(previous_);
 }
 
 } // namespace platform

@@ -46,7 +46,8 @@ public:
 
     platform::Interface& interface() { return *interface_; }
     QLabel* label(const char* name) {
-        return interface_->impl().root->findChild<QLabel*>(QLatin1String(name));
+        return platform::BackendAccess::state(*interface_)
+            .root->findChild<QLabel*>(QLatin1String(name));
     }
 
 private:
@@ -164,7 +165,7 @@ void AccessibilityTest::fieldNameBesideItsDigits() {
 void AccessibilityTest::windowSummaryReadBack() {
     LoadedClock clock;
     const auto window = clock.interface().window();
-    QWidget* widget = clock.interface().impl().root.get();
+    QWidget* widget = platform::BackendAccess::state(clock.interface()).root.get();
     QVERIFY(window);
     window->setAccessibilityDescription("9 days 15 hours left until the Orvanta 2016 event");
     QCOMPARE(widget->accessibleDescription(),
@@ -247,7 +248,8 @@ void AccessibilityTest::tickNamesWhatItShows() {
         QCOMPARE(label->text(), texts[index]);
         QCOMPARE(label->accessibleName(), names[index]);
     }
-    QCOMPARE(clock.interface().impl().root->accessibleDescription(), summary);
+    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
+             summary);
 }
 
 // Ticks that change no count send nothing again, yet a field or window the controller is given
@@ -268,13 +270,14 @@ void AccessibilityTest::fieldGivenBetweenTicksIsNamed() {
     delegate->setWindow({});
     delegate->updateLoop();
     QCOMPARE(clock.label("days")->accessibleName(), QString());
-    QCOMPARE(clock.interface().impl().root->accessibleDescription(), QString());
+    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
+             QString());
 
     delegate->setDays(days);
     delegate->setWindow(window);
     delegate->updateLoop();
     QCOMPARE(clock.label("days")->accessibleName(), QStringLiteral("9 days"));
-    QCOMPARE(clock.interface().impl().root->accessibleDescription(),
+    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
              QStringLiteral("9 days 15 hours left until the Orvanta 2016 event"));
 }
 
@@ -293,7 +296,7 @@ void AccessibilityTest::windowRole() {
     QFETCH(QString, widget);
     QFETCH(int, role);
     LoadedClock clock;
-    QWidget* root = clock.interface().impl().root.get();
+    QWidget* root = platform::BackendAccess::state(clock.interface()).root.get();
     QDialog dialog;
     auto* child = new QWidget(root);
     QObject* object = widget == QLatin1String("window")   ? root
@@ -309,7 +312,7 @@ void AccessibilityTest::windowRole() {
 // screen reader hears the unit once, in the field's name.
 void AccessibilityTest::captionOutOfTheWindowsChildren() {
     LoadedClock clock;
-    QWidget* root = clock.interface().impl().root.get();
+    QWidget* root = platform::BackendAccess::state(clock.interface()).root.get();
     QLabel* caption = clock.label("daysCaption");
     QVERIFY(caption);
     QVERIFY(!caption->isHidden());

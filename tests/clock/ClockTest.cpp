@@ -5,6 +5,7 @@
 
 #include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
+#include "platform/Application.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Date.h"
 #include "platform/Interface.h"
@@ -119,6 +120,10 @@ private slots:
     void ownersHoldTheNewObjectBeforeGivingUpTheOld();
     void destructionGivesUpMinutesHoursDaysThenTheEventDate();
     void windowReferenceDoesNotOutliveTheWindow();
+
+private:
+    // What applicationMain makes, which launching activates and the timers and notices run under.
+    platform::Application application_;
 };
 
 void ClockTest::tickShowsTheRemainingTime_data() {

@@ -6,6 +6,7 @@
 #include "clock/AppDelegate.h"
 #include "editions/Classes.h"
 #include "editions/Profiles.h"
+#include "platform/Application.h"
 #include "platform/Date.h"
 #include "platform/Interface.h"
 #include "platform/TextField.h"
@@ -27,6 +28,10 @@ class EditionsTest : public QObject {
 private slots:
     void programWiresItsInterface_data();
     void programWiresItsInterface();
+
+private:
+    // What applicationMain makes, which launching activates and the timers and notices run under.
+    platform::Application application_;
 };
 
 void EditionsTest::programWiresItsInterface_data() {

@@ -104,6 +104,10 @@ private slots:
     void glibLaunchesExactlyTheProgram();
     void systemdGeneratorReadsExactlyTheProgram_data();
     void systemdGeneratorReadsExactlyTheProgram();
+
+private:
+    // Counts the handles the cases take, for those that check that every one is given back.
+    platform::SharedFileListHandleCounter handles_;
 };
 
 void AutostartListTest::listsEffectiveEntriesInOrder() {
@@ -625,7 +629,7 @@ void AutostartListTest::listThatCannotBeOpened() {
         QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     QVERIFY(!SharedFileList::create(SharedFileList::Type::sessionLoginItems));
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
     QFile::setPermissions(config,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -658,21 +662,21 @@ void AutostartListTest::handlesAreCountedUntilReleased() {
     AutostartFixture::writeFile(fixture.userDirectory(), "a.desktop",
                                 AutostartFixture::entryFor(program));
     AutostartFixture::writeFile(fixture.userDirectory(), "b.desktop", "broken");
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
     {
         SharedFileList list = openList();
-        QCOMPARE(SharedFileList::liveHandleCount(), 1u);
+        QCOMPARE(handles_.liveHandles(), 1u);
         const auto inserted = list.insertItemLast(location(program));
-        QCOMPARE(SharedFileList::liveHandleCount(), 2u);
+        QCOMPARE(handles_.liveHandles(), 2u);
         auto snapshot = list.copySnapshot();
-        QCOMPARE(SharedFileList::liveHandleCount(), 5u); // the snapshot and its two items
+        QCOMPARE(handles_.liveHandles(), 5u); // the snapshot and its two items
         std::optional<platform::ResolvedLocation> resolved;
         QCOMPARE(snapshot->objectAtIndex(0).resolve(resolved), SharedFileListItem::resolved);
-        QCOMPARE(SharedFileList::liveHandleCount(), 6u);
+        QCOMPARE(handles_.liveHandles(), 6u);
         const auto moved = std::move(snapshot);
-        QCOMPARE(SharedFileList::liveHandleCount(), 6u);
+        QCOMPARE(handles_.liveHandles(), 6u);
     }
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
 }
 
 void AutostartListTest::writtenEntryValidates() {

@@ -7,6 +7,7 @@
 
 #include "clock/AppDelegate.h"
 #include "loginitems/LoginItemCommands.h"
+#include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
 
@@ -80,6 +81,10 @@ private:
     void installBundle() const;
 
     QTemporaryDir programs_;
+    // Every list handle the commands take is given back by the end of each case.
+    platform::SharedFileListHandleCounter handles_;
+    // What applicationMain makes: the commands' notices run under it.
+    platform::Application application_;
     QString bundlePath_;
 };
 
@@ -163,7 +168,7 @@ void LoginItemCommandsTest::removalMatchesResolvedPaths() {
     AppDelegate controller(profile);
     controller.deleteAppFromLoginItem();
     QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()), remaining);
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
 }
 
 void LoginItemCommandsTest::addingTwiceKeepsOneItemAndOneRemovalClearsIt() {
@@ -171,7 +176,7 @@ void LoginItemCommandsTest::addingTwiceKeepsOneItemAndOneRemovalClearsIt() {
     AppDelegate controller(profile);
     controller.addAppAsLoginItem();
     controller.addAppAsLoginItem();
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
     const QList<std::pair<int, QString>> expected{{0, bundlePath_}};
     QCOMPARE(AutostartFixture::listedItems(), expected);
     QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
@@ -182,7 +187,7 @@ void LoginItemCommandsTest::addingTwiceKeepsOneItemAndOneRemovalClearsIt() {
                 fixture.userDirectory() + "/copied.desktop");
     controller.deleteAppFromLoginItem();
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
 }
 
 void LoginItemCommandsTest::addingAfterMoveAddsTheNewPlace() {
@@ -229,7 +234,7 @@ void LoginItemCommandsTest::programFileReplacedOrRemoved() {
     QCOMPARE(addReason, upgraded ? Reason::none : Reason::programMissing);
     QCOMPARE(AutostartFixture::contents(user + "/twin.desktop"), twin);
     QCOMPARE(AutostartFixture::contents(user + "/copy.desktop"), copy);
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
 }
 
 void LoginItemCommandsTest::noticesTellWhatHappened_data() {
@@ -363,7 +368,7 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
     QCOMPARE(notice.informativeText,
              QString(reason).replace("@ROOT@", fixture.root()).replace("@AUTOSTART@", autostart));
     QCOMPARE(notice.buttons, QStringList{"OK"});
-    QCOMPARE(SharedFileList::liveHandleCount(), 0u);
+    QCOMPARE(handles_.liveHandles(), 0u);
     if (reason.isEmpty())
         return;
     // Nothing partial: the folder holds what it held, and no temporary file.

@@ -88,7 +88,7 @@ class AlertTimerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Application::shared()->impl().runLoop.invalidateTimers(); }
+    void cleanup() { BackendAccess::state(application_).runLoop.invalidateTimers(); }
 
     void noticeShowsItsTextWithLineBreaks();
     void noticeShowsItsInformativeTextAsWritten();
@@ -102,6 +102,10 @@ private slots:
     void heldTickComesOnceFromTheEventLoop();
     void tickThatOpensANoticeIsNotRepeatedMeanwhile();
     void nestedNoticesReleaseTicksAfterTheLast();
+
+private:
+    // What applicationMain makes: the timers and notices run under it.
+    Application application_;
 };
 
 void AlertTimerTest::noticeShowsItsTextWithLineBreaks() {

@@ -79,7 +79,7 @@ InterfaceProbe& probeOf(const Interface& interface) {
 }
 
 QWidget& rootWidget(Interface& interface) {
-    return *interface.impl().root;
+    return *BackendAccess::state(interface).root;
 }
 
 // The top-level widget's size as the file gives it.
