@@ -19,6 +19,7 @@ class QWidget;
 namespace platform {
 
 class Interface;
+struct ApplicationDescription;
 
 namespace qt {
 
@@ -26,7 +27,8 @@ class TrayWatch;
 
 class Session : public QObject {
 public:
-    explicit Session(Interface& interface);
+    // The description is read until the session ends.
+    Session(Interface& interface, const ApplicationDescription& application);
     ~Session() override;
 
     QAction& quitAction() const { return *quit_; }
@@ -41,6 +43,7 @@ private:
     void showWindow();
     void windowClosed();
 
+    const ApplicationDescription& application_;
     QPointer<QWidget> window_;
     QAction* quit_;
     const QString launcherId_;
