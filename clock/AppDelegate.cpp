@@ -1,12 +1,14 @@
 #include "clock/AppDelegate.h"
 
 #include "clock/AccessibleTexts.h"
+#include "loginitems/LoginItems.h"
 
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/Date.h"
 #include "platform/Format.h"
 #include "platform/Geometry.h"
+#include "platform/SharedFileList.h"
 #include "platform/TextField.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
@@ -101,6 +103,16 @@ void describeForAssistiveTools(const AppDelegate& delegate, const EditionProfile
         clockWindow->setAccessibilityDescription(
             begun ? eventBegunText(event)
                   : timeLeftText(event, counts.days, counts.hours, minutes));
+}
+
+// A confirmation carries its message alone; a failure adds the reason below it.
+void showNotice(std::string message, std::string reason = {}) {
+    platform::Alert alert;
+    alert.setMessageText(std::move(message));
+    if (!reason.empty())
+        alert.setInformativeText(std::move(reason));
+    alert.addButtonWithTitle("OK");
+    alert.runModal();
 }
 
 // Without a window the size is zero.
@@ -223,12 +235,34 @@ void AppDelegate::updateLoop() {
 void AppDelegate::eventBegan() {
     if (notified())
         return;
-    platform::Alert notice;
-    notice.setMessageText(std::string(profile_.noticeText));
-    notice.addButtonWithTitle("OK");
-    notice.runModal();
+    showNotice(std::string(profile_.noticeText));
     // Only once it is dismissed: while it is open no tick runs, so no second notice can start.
     setNotified(true);
+}
+
+void AppDelegate::runAtStartup(const platform::Object* /*sender*/) {
+    const platform::SharedFileListError error = addAppAsLoginItem();
+    if (error.reason == platform::SharedFileListError::Reason::none)
+        showNotice("Clock will now run at startup");
+    else
+        showNotice("Clock could not be set to run at startup.", loginitems::reasonInWords(error));
+}
+
+void AppDelegate::dontRunAtStartup(const platform::Object* /*sender*/) {
+    const platform::SharedFileListError error = deleteAppFromLoginItem();
+    if (error.reason == platform::SharedFileListError::Reason::none)
+        showNotice("Clock will no longer run at startup");
+    else
+        showNotice("Clock could not be stopped from running at startup.",
+                   loginitems::reasonInWords(error));
+}
+
+platform::SharedFileListError AppDelegate::addAppAsLoginItem() {
+    return loginitems::addAppAsLoginItem();
+}
+
+platform::SharedFileListError AppDelegate::deleteAppFromLoginItem() {
+    return loginitems::deleteAppFromLoginItem();
 }
 
 platform::ClassBuilder<AppDelegate> AppDelegate::describe(const EditionProfile& profile) {
@@ -237,7 +271,9 @@ platform::ClassBuilder<AppDelegate> AppDelegate::describe(const EditionProfile& 
         .outlet("window", &AppDelegate::setWindow)
         .outlet("days", &AppDelegate::setDays)
         .outlet("hours", &AppDelegate::setHours)
-        .outlet("minutes", &AppDelegate::setMinutes);
+        .outlet("minutes", &AppDelegate::setMinutes)
+        .action("runAtStartup", &AppDelegate::runAtStartup)
+        .action("dontRunAtStartup", &AppDelegate::dontRunAtStartup);
     return builder;
 }
 

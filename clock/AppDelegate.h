@@ -47,8 +47,7 @@ public:
     bool notified() const;
     void setNotified(bool notified);
 
-    // The outlets and the launch hook, for the class registry; the commands are added by the
-    // login-items library.
+    // The outlets, the launch hook and the two commands, for the class registry.
     static platform::ClassBuilder<AppDelegate> describe(const EditionProfile& profile);
 
 private:

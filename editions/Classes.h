@@ -2,7 +2,6 @@
 
 #include "clock/AppDelegate.h"
 #include "clock/EditionProfile.h"
-#include "loginitems/LoginItemCommands.h"
 #include "platform/ClassRegistry.h"
 #include "window/DragView.h"
 
@@ -12,16 +11,10 @@ namespace orvanta {
 class EditionClasses {
 public:
     explicit EditionClasses(const EditionProfile& profile)
-        : appDelegate_("AppDelegate", describeAppDelegate(profile)),
+        : appDelegate_("AppDelegate", AppDelegate::describe(profile).build()),
           dragView_("DragView", DragView::describe()) {}
 
 private:
-    static platform::ClassDescription describeAppDelegate(const EditionProfile& profile) {
-        auto builder = AppDelegate::describe(profile);
-        addLoginItemCommands(builder);
-        return builder.build();
-    }
-
     platform::ClassRegistration appDelegate_;
     platform::ClassRegistration dragView_;
 };

@@ -1,19 +1,48 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 struct BackendAccess;
 class Object;
 
+// A picture drawn in the desktop's colours: a ring filled with the base colour and round-capped
+// strokes, both in the text colour, on a square of `side` pixels (y grows upward).
+struct DrawnIcon {
+    struct Stroke {
+        Point from;
+        Point to;
+    };
+    double side = 0.0;
+    double lineWidth = 0.0;
+    Rect ring;
+    std::span<const Stroke> strokes;
+};
+
+// What the platform shows of the program beside its interface file and bundle.
+struct ApplicationDescription {
+    // The name in messages where the command line gives none.
+    std::string_view fallbackName;
+    // The tray menu's command that brings the window back.
+    std::string_view showWindowCommand;
+    // For a program that carries no icon: the icon theme's names tried in turn, then the picture.
+    std::span<const std::string_view> iconThemeNames;
+    DrawnIcon drawnIcon;
+};
+
 // Creates the application from the unchanged arguments (toolkit options such as
 // "-platform offscreen" keep working), loads the program's interface file, calls the delegate's
 // applicationDidFinishLaunching once, runs the event loop until Quit and returns the exit status.
 // Without a display it prints one line on standard error and returns 1. --help and --version
 // print the program's usage or version and licence, read from its bundle, and return 0 at once.
-int applicationMain(int argc, char** argv);
+// The description is read until it returns.
+int applicationMain(int argc, char** argv, const ApplicationDescription& description);
 
 // The running application: the shared object that the delegate activates. applicationMain makes
 // it once the toolkit's application object exists and owns it until its event loop has ended;

@@ -28,11 +28,11 @@ namespace platform {
 
 namespace {
 
-std::string programName(int argc, char** argv) {
+std::string programName(int argc, char** argv, const ApplicationDescription& description) {
     if (argc > 0 && argv[0] && argv[0][0] != '\0') {
         return std::filesystem::path(argv[0]).filename().string();
     }
-    return "orvanta-clock";
+    return std::string(description.fallbackName);
 }
 
 QWidget* windowToActivate() {
@@ -142,11 +142,11 @@ void Application::terminate(const Object* /*sender*/) {
                               Qt::QueuedConnection);
 }
 
-int applicationMain(int argc, char** argv) {
+int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
     // The program's path is fixed now, while the running file is still in its place: an upgrade
     // may replace or move it while the clock runs.
     Bundle::mainBundle();
-    const std::string program = programName(argc, argv);
+    const std::string program = programName(argc, argv, description);
     if (const std::optional<int> status = qt::answerInformationOptions(argc, argv, program)) {
         return *status;
     }
@@ -175,7 +175,7 @@ int applicationMain(int argc, char** argv) {
     }
     nameProgramAfterItsWindow(*interface);
     // Not const: Qt calls its event filter, which changes it.
-    qt::Session session(*interface, running);
+    qt::Session session(*interface, running, description);
     // One running copy per program: a second start brings the first one forward and ends.
     const Interface::Impl& loaded = BackendAccess::state(*interface);
     const qt::ApplicationService service(QGuiApplication::desktopFileName(),

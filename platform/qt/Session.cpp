@@ -24,26 +24,38 @@
 #include <QTimer>
 
 #include <chrono>
+#include <string_view>
 
 namespace platform::qt {
 
 namespace {
 
-// A clock face in the desktop palette, for themes without a clock icon.
-QIcon drawnClockIcon() {
-    constexpr int side = 64;
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The program's picture in the desktop palette, for themes without its icon.
+QIcon drawnIcon(const DrawnIcon& picture) {
+    const auto side = static_cast<int>(picture.side);
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The picture's y grows upward, the pixmap's downward.
+    const auto toPixmap = [&picture](Point point) {
+        return QPointF(point.x, picture.side - point.y);
+    };
     const QPalette palette = QApplication::palette();
-    painter.setPen(QPen(palette.color(QPalette::WindowText), 5));
+    painter.setPen(QPen(palette.color(QPalette::WindowText), picture.lineWidth));
     painter.setBrush(palette.color(QPalette::Base));
-    painter.drawEllipse(QRectF(4, 4, side - 8, side - 8));
-    painter.setPen(QPen(palette.color(QPalette::WindowText), 5, Qt::SolidLine, Qt::RoundCap));
-    const QPointF centre(side / 2.0, side / 2.0);
-    painter.drawLine(centre, QPointF(centre.x(), 14));
-    painter.drawLine(centre, QPointF(46, centre.y()));
+    const Rect& ring = picture.ring;
+    painter.drawEllipse(QRectF(toPixmap({ring.origin.x, ring.origin.y + ring.size.height}),
+                               QSizeF(ring.size.width, ring.size.height)));
+    painter.setPen(
+        QPen(palette.color(QPalette::WindowText), picture.lineWidth, Qt::SolidLine, Qt::RoundCap));
+    for (const DrawnIcon::Stroke& stroke : picture.strokes) {
+        painter.drawLine(toPixmap(stroke.from), toPixmap(stroke.to));
+    }
     return QIcon(pixmap);
 }
 
@@ -57,8 +69,8 @@ QString launcherId() {
 
 // The program's own icon, the same picture its installed launcher shows, carried in the program
 // so that no icon theme is searched (theme look-ups cost 29 million instructions). Programs built
-// without one fall back to a theme clock.
-QIcon clockIcon(const QString& id) {
+// without one fall back to the theme's icon of the names the program gives, then to its picture.
+QIcon programIcon(const QString& id, const ApplicationDescription& application) {
     if (!id.isEmpty()) {
         QIcon embedded;
         // The window manager is handed every size the icon has: up to 64 pixels serves title
@@ -77,12 +89,13 @@ QIcon clockIcon(const QString& id) {
         }
         return embedded;
     }
-    for (const char* name : {"clock", "appointment-soon", "appointment-soon-symbolic"}) {
-        if (QIcon::hasThemeIcon(QLatin1String(name))) {
-            return QIcon::fromTheme(QLatin1String(name));
+    for (const std::string_view name : application.iconThemeNames) {
+        const QString themeName = fromUtf8(name);
+        if (QIcon::hasThemeIcon(themeName)) {
+            return QIcon::fromTheme(themeName);
         }
     }
-    return drawnClockIcon();
+    return drawnIcon(application.drawnIcon);
 }
 
 // The desktop's Quit keys; Ctrl+Q where the platform theme names none (as Qt's offscreen and
@@ -97,8 +110,9 @@ QList<QKeySequence> quitShortcuts() {
 
 } // namespace
 
-Session::Session(Interface& interface, Application& application)
-    : application_(application),
+Session::Session(Interface& interface, Application& application,
+                 const ApplicationDescription& description)
+    : application_(application), description_(description),
       window_(BackendAccess::state(interface).window ? BackendAccess::state(interface).root.get()
                                                      : nullptr),
       quit_(new QAction(QObject::tr("Quit"), this)), launcherId_(launcherId()) {
@@ -130,7 +144,7 @@ void Session::finishLaunch() {
         return;
     }
     launchFinished_ = true;
-    QApplication::setWindowIcon(clockIcon(launcherId_));
+    QApplication::setWindowIcon(programIcon(launcherId_, description_));
     trayWatch_ = std::make_unique<TrayWatch>([this] { createTrayIcon(commands_); });
 }
 
@@ -154,8 +168,8 @@ void Session::addQuitToWindow() {
 // host that is there now can show it, and showing it without one only makes Qt print a warning.
 void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
-    QObject::connect(trayMenu_->addAction(QObject::tr("Show Clock")), &QAction::triggered, this,
-                     [this] { showWindow(); });
+    QObject::connect(trayMenu_->addAction(fromUtf8(description_.showWindowCommand)),
+                     &QAction::triggered, this, [this] { showWindow(); });
     trayMenu_->addSeparator();
     trayMenu_->addActions(commands);
     if (!commands.isEmpty()) {

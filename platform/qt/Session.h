@@ -20,6 +20,7 @@ namespace platform {
 
 class Application;
 class Interface;
+struct ApplicationDescription;
 
 namespace qt {
 
@@ -27,7 +28,9 @@ class TrayWatch;
 
 class Session : public QObject {
 public:
-    Session(Interface& interface, Application& application);
+    // The description is read until the session ends.
+    Session(Interface& interface, Application& application,
+            const ApplicationDescription& description);
     ~Session() override;
 
     QAction& quitAction() const { return *quit_; }
@@ -43,6 +46,7 @@ private:
     void windowClosed();
 
     Application& application_;
+    const ApplicationDescription& description_;
     QPointer<QWidget> window_;
     QAction* quit_;
     const QString launcherId_;

@@ -6,7 +6,6 @@
 #include "FileFaults.h"
 
 #include "clock/AppDelegate.h"
-#include "loginitems/LoginItemCommands.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
@@ -377,9 +376,7 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
 
 void LoginItemCommandsTest::interfaceReachesTheCommandsByName() {
     AutostartFixture fixture;
-    platform::ClassBuilder<AppDelegate> builder;
-    orvanta::addLoginItemCommands(builder);
-    const platform::ClassDescription description = builder.build();
+    const platform::ClassDescription description = AppDelegate::describe(profile).build();
     QCOMPARE(description.actions.size(), 2u);
     AppDelegate controller(profile);
     const Notice added =

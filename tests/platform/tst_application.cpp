@@ -1,6 +1,7 @@
 // applicationMain as a program runs it: each case starts this executable again as the program,
 // with a scenario for the probe delegate in ORVANTA_LAUNCH_SCENARIO, and reads what it reports.
 
+#include "editions/ClockApplication.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/ClassRegistry.h"
@@ -500,7 +501,7 @@ void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet(scenarioVariable)) {
-        return applicationMain(argc, argv);
+        return applicationMain(argc, argv, orvanta::clockApplication);
     }
     QCoreApplication application(argc, argv);
     ApplicationTest test;

@@ -38,10 +38,10 @@ endfunction()
 
 # The arrows: what the files of each layer may include besides the standard library.
 set(layers editions clock window loginitems platform-headers platform/core platform/xdg platform/qt)
-set(allowed_editions editions clock window loginitems platform-headers)
-set(allowed_clock clock platform-headers)
+set(allowed_editions editions clock window platform-headers)
+set(allowed_clock clock loginitems platform-headers)
 set(allowed_window window platform-headers)
-set(allowed_loginitems loginitems clock platform-headers)
+set(allowed_loginitems loginitems platform-headers)
 set(allowed_platform-headers platform-headers)
 set(allowed_platform/core platform/core platform-headers posix)
 set(allowed_platform/xdg platform/xdg platform/core platform-headers posix GLib)

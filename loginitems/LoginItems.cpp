@@ -1,29 +1,17 @@
-#include "loginitems/LoginItemCommands.h"
+#include "loginitems/LoginItems.h"
 
-#include "platform/Alert.h"
 #include "platform/Bundle.h"
-#include "platform/SharedFileList.h"
 #include "platform/Url.h"
 
 #include <cstring>
 #include <optional>
 #include <string>
 
-namespace orvanta {
+namespace orvanta::loginitems {
 namespace {
 
 using platform::SharedFileListError;
 using Reason = SharedFileListError::Reason;
-
-// A confirmation carries its message alone; a failure adds the reason below it.
-void showNotice(std::string message, std::string reason = {}) {
-    platform::Alert alert;
-    alert.setMessageText(std::move(message));
-    if (!reason.empty())
-        alert.setInformativeText(std::move(reason));
-    alert.addButtonWithTitle("OK");
-    alert.runModal();
-}
 
 // "the folder ~/.config", or for the home folder itself "your home folder".
 std::string placeOf(const std::string& folder, bool startsSentence = false) {
@@ -32,7 +20,9 @@ std::string placeOf(const std::string& folder, bool startsSentence = false) {
     return (startsSentence ? "The folder " : "the folder ") + folder;
 }
 
-// Why the list was not changed, in words a user knows, with the folder it concerns.
+} // namespace
+
+// Each reason names the folder it concerns.
 std::string reasonInWords(const SharedFileListError& error) {
     const std::string& folder = error.folder;
     switch (error.reason) {
@@ -73,25 +63,7 @@ std::string reasonInWords(const SharedFileListError& error) {
     return placeOf(folder, true) + " could not be changed: " + std::strerror(error.code) + ".";
 }
 
-} // namespace
-
-void AppDelegate::runAtStartup(const platform::Object* /*sender*/) {
-    const SharedFileListError error = addAppAsLoginItem();
-    if (error.reason == Reason::none)
-        showNotice("Clock will now run at startup");
-    else
-        showNotice("Clock could not be set to run at startup.", reasonInWords(error));
-}
-
-void AppDelegate::dontRunAtStartup(const platform::Object* /*sender*/) {
-    const SharedFileListError error = deleteAppFromLoginItem();
-    if (error.reason == Reason::none)
-        showNotice("Clock will no longer run at startup");
-    else
-        showNotice("Clock could not be stopped from running at startup.", reasonInWords(error));
-}
-
-SharedFileListError AppDelegate::addAppAsLoginItem() {
+SharedFileListError addAppAsLoginItem() {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
     const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
     SharedFileListError error;
@@ -104,7 +76,7 @@ SharedFileListError AppDelegate::addAppAsLoginItem() {
     return error;
 }
 
-SharedFileListError AppDelegate::deleteAppFromLoginItem() {
+SharedFileListError deleteAppFromLoginItem() {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
     const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
     SharedFileListError error;
@@ -132,9 +104,4 @@ SharedFileListError AppDelegate::deleteAppFromLoginItem() {
     return firstFailure;
 }
 
-void addLoginItemCommands(platform::ClassBuilder<AppDelegate>& builder) {
-    builder.action("runAtStartup", &AppDelegate::runAtStartup)
-        .action("dontRunAtStartup", &AppDelegate::dontRunAtStartup);
-}
-
-} // namespace orvanta
+} // namespace orvanta::loginitems
