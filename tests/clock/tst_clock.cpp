@@ -1,7 +1,7 @@
 // The clock controller through the real platform layer on the offscreen platform: the countdown's
 // texts and log line for each interval, the event-begun notice, the launch sequence, ownership.
 
-#include "tests/clock/ClockFixtures.h"
+#include "tests/support/ClockFixtures.h"
 
 #include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
@@ -465,4 +465,4 @@ void ClockTest::windowReferenceDoesNotOutliveTheWindow() {
 }
 
 QTEST_MAIN(ClockTest)
-#include "ClockTest.moc"
+#include "tst_clock.moc"

@@ -2,8 +2,8 @@
 // matching items to the program's path, the notices, and that every list handle is given back.
 // The program's path is fixed for the whole run through $APPIMAGE and $APPDIR, set as an
 // AppImage's runtime sets them for the program inside its mount: this test program lies in $APPDIR.
-#include "AutostartFixture.h"
-#include "FileFaults.h"
+#include "tests/support/AutostartFixture.h"
+#include "tests/support/FileFaults.h"
 
 #include "clock/AppDelegate.h"
 #include "loginitems/LoginItemCommands.h"

@@ -71,7 +71,7 @@ template <class Write> QByteArray captureStandardError(Write write) {
 }
 
 const QString linePattern = QStringLiteral(
-    R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) foundation_format\[(\d+):(\d+)\] (.*)\n$)");
+    R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) tst_format\[(\d+):(\d+)\] (.*)\n$)");
 
 QRegularExpressionMatch matchLogLine(const QByteArray& line) {
     static const QRegularExpression pattern(linePattern,
