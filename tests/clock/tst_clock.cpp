@@ -1,7 +1,8 @@
 // The clock controller through the real platform layer on the offscreen platform: the countdown's
 // texts and log line for each interval, the event-begun notice, the launch sequence, ownership.
 
-#include "tests/support/ClockFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
@@ -25,6 +26,7 @@ using orvanta::AppDelegate;
 using orvanta::EditionProfile;
 using orvanta::testing::LogCapture;
 using orvanta::testing::NoticeDismisser;
+using orvanta::testing::SeenNotice;
 
 namespace {
 
@@ -178,7 +180,7 @@ void ClockTest::tickShowsTheRemainingTime() {
     clock.delegate().setEventDate(platform::Date::dateWithString(profileOf(edition).eventDateText));
     platform::ScopedNowOverride now(instantOf(edition) - interval);
     QStringList textsAtNotice;
-    NoticeDismisser notices([&] { textsAtNotice = clock.texts(); });
+    NoticeDismisser notices([&](const SeenNotice&) { textsAtNotice = clock.texts(); });
     LogCapture capture;
 
     clock.delegate().updateLoop();
@@ -305,7 +307,7 @@ void ClockTest::launchAfterTheEventNoticesOnceBeforeShowingTheWindow() {
     platform::ScopedNowOverride now(instant + 3600.0);
     QStringList textsAtNotice;
     bool windowVisibleAtNotice = true;
-    NoticeDismisser notices([&] {
+    NoticeDismisser notices([&](const SeenNotice&) {
         textsAtNotice = clock.texts();
         windowVisibleAtNotice = clock.windowWidget()->isVisible();
     });

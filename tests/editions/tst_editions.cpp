@@ -1,7 +1,7 @@
 // Each program's own interface file with the classes its entry file registers: the controller
 // gets that program's profile and its outlets, the drag view is placed and both commands arrive.
 
-#include "tests/support/ClockFixtures.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include "clock/AppDelegate.h"
 #include "editions/Classes.h"
