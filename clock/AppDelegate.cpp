@@ -21,7 +21,6 @@
 namespace orvanta {
 namespace {
 
-constexpr double tickSeconds = 15.0;
 constexpr std::int32_t secondsPerDay = 86400;
 constexpr std::int32_t secondsPerHour = 3600;
 constexpr std::int32_t secondsPerMinute = 60;
@@ -110,7 +109,8 @@ platform::Size frameSize(const std::shared_ptr<platform::Window>& window) {
 
 } // namespace
 
-AppDelegate::AppDelegate(const EditionProfile& profile) : profile_(profile) {}
+AppDelegate::AppDelegate(const EditionProfile& profile, double tickPeriod)
+    : profile_(profile), tickPeriod_(tickPeriod) {}
 
 // Members go in reverse order of declaration: minutes, hours, days, then the event instant; the
 // window reference releases nothing.
@@ -181,7 +181,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification& /*
     setNotified(false);
     setEventDate(platform::Date::dateWithString(profile_.eventDateText));
     platform::Timer::scheduledTimerWithTimeInterval(
-        tickSeconds,
+        tickPeriod_,
         [target = std::weak_ptr<AppDelegate* const>(tickTarget_)] {
             if (const auto delegate = target.lock())
                 (*delegate)->updateLoop();

@@ -117,7 +117,7 @@ private slots:
     void zeroIntervalCountsAndTheNextNegativeTickNotices();
     void missingWindowAndFieldsAreSkipped();
     void unreadableDateTextGivesZeroOnEveryTick();
-    void timerTicksEvery15SecondsAndNeverAfterTheController();
+    void timerTicksEveryPeriodAndNeverAfterTheController();
     void ownersHoldTheNewObjectBeforeGivingUpTheOld();
     void destructionGivesUpMinutesHoursDaysThenTheEventDate();
     void windowReferenceDoesNotOutliveTheWindow();
@@ -392,19 +392,25 @@ void ClockTest::unreadableDateTextGivesZeroOnEveryTick() {
     QCOMPARE(clock.texts(), (QStringList{"000", "00", "00"}));
 }
 
-void ClockTest::timerTicksEvery15SecondsAndNeverAfterTheController() {
-    auto clock = std::make_unique<LoadedClock>(orvanta::edition2015Profile);
-    QVERIFY(clock->loaded());
+// With a period of one second in place of the programs' fifteen, and the same half-second margins.
+void ClockTest::timerTicksEveryPeriodAndNeverAfterTheController() {
+    LoadedClock clock(orvanta::edition2015Profile);
+    QVERIFY(clock.loaded());
+    constexpr double period = 1.0;
+    auto delegate = std::make_unique<AppDelegate>(orvanta::edition2015Profile, period);
+    delegate->setDays(clock.field("days"));
+    delegate->setHours(clock.field("hours"));
+    delegate->setMinutes(clock.field("minutes"));
     platform::ScopedNowOverride now(instantOf(2015) - 3600.0);
     LogCapture capture;
 
-    clock->delegate().applicationDidFinishLaunching(platform::Notification{});
-    QTest::qWait(14500);
+    delegate->applicationDidFinishLaunching(platform::Notification{});
+    QTest::qWait(500);
     QCOMPARE(capture.intervalMessages().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(capture.intervalMessages().size(), 2, 1500);
 
-    clock.reset();
-    QTest::qWait(15500);
+    delegate.reset();
+    QTest::qWait(1500);
     QCOMPARE(capture.intervalMessages().size(), 2);
 }
 
