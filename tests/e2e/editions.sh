@@ -5,7 +5,7 @@ e2e_edition() {
     case "$edition_name" in
     orvanta-clock-2016) edition_year=2016 event_unix=1456761600 ;;
     orvanta-clock-2015) edition_year=2015 event_unix=1430136000 ;;
-    *) e2e_fail "unknown program $edition_name" ;;
+    *) test_fail "unknown program $edition_name" ;;
     esac
     # The event-begun notice, as the accessibility bus prints it: each CR LF shows as a line break.
     edition_notice="Thank you for using the Orvanta $edition_year Countdown Clock!\\n\\nThe event has begun.\\n\\nYou can uninstall this calculator by deleting it from your Applications folder."

@@ -1,27 +1,8 @@
 # Helpers for the checks of what the project installs. Sourced by the check scripts.
 
-set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
 
-readonly packaging_skip=77
 readonly editions=(2016 2015)
-
-packaging_fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-packaging_note() { echo "# $*" >&2; }
-
-# Skips the check when one of the named tools is missing.
-packaging_require() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed" >&2
-            exit $packaging_skip
-        fi
-    done
-}
 
 edition_id() { echo "org.orvanta.Clock$1"; }
 
