@@ -6,7 +6,7 @@
 # Usage: keyboard.sh PROGRAM
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../e2e/lib.sh"
-source "$here/../e2e/editions.sh"
+source "$here/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 e2e_isolate_environment

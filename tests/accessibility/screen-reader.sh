@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/accessibility.sh"
 a11y_inside_session_bus "$0" "$@"
 source "$here/../e2e/lib.sh"
-source "$here/../e2e/editions.sh"
+source "$here/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 a11y_isolate_environment

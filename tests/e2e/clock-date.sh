@@ -5,7 +5,7 @@
 # nanoseconds.
 # Usage: clock-date.sh PROGRAM "YYYY-MM-DD hh:mm:ss" (UTC)
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 start=$2
 e2e_open_desktop "$program"
 start_ms=$(($(date -u -d "$start" +%s) * 1000))

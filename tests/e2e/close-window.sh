@@ -5,7 +5,7 @@
 # With "bus" the program runs on a session bus of its own, where it watches for a tray there.
 # Usage: close-window.sh PROGRAM tray|sni|no-tray [bus]
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 mode=$2
 e2e_open_desktop "$program"
 if [ "${3:-}" = bus ] || [ "$mode" = sni ]; then

@@ -4,7 +4,7 @@
 # error. Qt's own options still reach Qt: -platform offscreen starts the clock with no display.
 # Usage: command-line.sh PROGRAM VERSION
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 version=$2
 e2e_edition "$program"
 e2e_isolate_environment

@@ -3,7 +3,7 @@
 # fixed at launch, shows them whole: checked on the screen's own pixels.
 # Usage: five-digit-days.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 e2e_isolate_environment

@@ -3,7 +3,7 @@
 # its window is mapped; Return dismisses it and only then does the clock window appear.
 # Usage: launch-after-event.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 e2e_start_session_bus

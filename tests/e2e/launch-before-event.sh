@@ -4,7 +4,7 @@
 # request changes nothing.
 # Usage: launch-before-event.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 

@@ -3,7 +3,7 @@
 # a decimal point, behind its usual time stamp.
 # Usage: log-locale.sh PROGRAM LOCALE_FOLDER LOCALE  (the folder holds the compiled LOCALE)
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 folder=$2 locale=$3
 e2e_open_desktop "$program"
 if [ "$(LOCPATH=$folder LC_ALL=$locale locale decimal_point 2>/dev/null)" != , ]; then

@@ -9,7 +9,7 @@
 # nothing.
 # Usage: loginitems-commands.sh PROGRAM [window|tray] [full-disk]
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 menu=${2:-window} disk=${3:-}
 case "$menu/$disk" in
 window/ | tray/ | window/full-disk) ;;

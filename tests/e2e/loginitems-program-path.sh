@@ -6,7 +6,7 @@
 # its first command, then removed. Every other program's entry keeps its bytes.
 # Usage: loginitems-program-path.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"

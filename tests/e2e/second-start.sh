@@ -6,7 +6,7 @@
 # start is a clock of its own, as before.
 # Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 other=$2 mode=$3
 e2e_open_desktop "$program"
 start_time=$(e2e_time_from_event -86400)

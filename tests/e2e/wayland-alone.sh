@@ -3,7 +3,7 @@
 # often are: the clock runs on it, ticks and prints nothing else.
 # Usage: wayland-alone.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 e2e_isolate_environment

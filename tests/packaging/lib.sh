@@ -1,12 +1,7 @@
 # Helpers for the checks of what the project installs. Sourced by the check scripts.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
-
-readonly editions=(2016 2015)
-
-edition_id() { echo "org.orvanta.Clock$1"; }
-
-edition_program() { echo "orvanta-clock-$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/editions.sh"
 
 # desktop_entry_value FILE KEY: the value of KEY in the file's [Desktop Entry] group.
 desktop_entry_value() {
