@@ -1,33 +1,8 @@
-# Helpers for end-to-end tests that run a real program inside a private session bus and read its
-# accessibility tree (AT-SPI) as a screen reader does. Sourced first; tests/e2e/lib.sh after
-# a11y_inside_session_bus.
-
-source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
-
-# a11y_inside_session_bus SCRIPT ARGS...: runs the script again inside a private session bus
-# (dbus-run-session) and exits with its status; returns at once when already inside. The bus and
-# the accessibility bus it starts keep their sockets under a throwaway home.
-a11y_inside_session_bus() {
-    [ -z "${ORVANTA_INSIDE_SESSION_BUS:-}" ] || return 0
-    test_require dbus-run-session
-    local bus_home status=0
-    bus_home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bus.XXXXXX")
-    mkdir -m 700 "$bus_home/runtime"
-    HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime ORVANTA_INSIDE_SESSION_BUS=1 \
-        dbus-run-session -- bash "$@" || status=$?
-    rm -rf "$bus_home"
-    exit $status
-}
+# Helpers for end-to-end tests that read a real program's accessibility tree (AT-SPI) as a screen
+# reader does, on the private session bus that e2e_start_session_bus starts. Sourced after
+# tests/e2e/lib.sh.
 
 a11y_reader() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi-reader.py" "$@"; }
-
-# lib.sh's private environment, keeping the session bus that the test runs in, with Qt's
-# accessibility bridge on whether or not a screen reader has asked for it.
-a11y_isolate_environment() {
-    local bus=${DBUS_SESSION_BUS_ADDRESS:?not inside a session bus}
-    e2e_isolate_environment
-    export DBUS_SESSION_BUS_ADDRESS=$bus QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-}
 
 # Starts the accessibility bus before the program: Qt joins it only once it is there.
 a11y_start_bus() {

@@ -5,15 +5,15 @@
 # change arriving as one name change and one summary change, with nothing sent for what stayed the
 # same; the event-begun notice's text with its line breaks and its default OK button; the summary
 # once the event has begun.
-# Usage: screen-reader.sh PROGRAM  (it runs itself again inside a private session bus)
+# Usage: screen-reader.sh PROGRAM
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/accessibility.sh"
-a11y_inside_session_bus "$0" "$@"
 source "$here/../e2e/lib.sh"
+source "$here/accessibility.sh"
 source "$here/../support/editions.sh"
 program=$1
 e2e_edition "$program"
-a11y_isolate_environment
+e2e_isolate_environment
+e2e_start_session_bus
 e2e_start_xvfb
 e2e_start_window_manager
 a11y_start_bus

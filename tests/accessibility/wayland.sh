@@ -3,17 +3,14 @@
 # logged, and it prints nothing else, neither without a tray host nor with a StatusNotifierItem
 # host, with which it registers its tray icon, also when the host comes after the clock; a second
 # start brings the running clock forward and ends.
-# Usage: wayland.sh PROGRAM  (it runs itself again inside a private session bus)
+# Usage: wayland.sh PROGRAM
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/accessibility.sh"
-a11y_inside_session_bus "$0" "$@"
 source "$here/../e2e/lib.sh"
 source "$here/../support/editions.sh"
 program=$1
 e2e_edition "$program"
-bus=$DBUS_SESSION_BUS_ADDRESS
 e2e_isolate_environment
-export DBUS_SESSION_BUS_ADDRESS=$bus
+e2e_start_bus
 
 e2e_start_weston
 export QT_QPA_PLATFORM=wayland
