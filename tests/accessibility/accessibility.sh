@@ -2,14 +2,11 @@
 # reader does, on the private session bus that e2e_start_session_bus starts. Sourced after
 # tests/e2e/lib.sh.
 
-a11y_reader() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi-reader.py" "$@"; }
+a11y_reader() { /usr/bin/python3 "$e2e_support_dir/atspi-reader.py" "$@"; }
 
 # Starts the accessibility bus before the program: Qt joins it only once it is there.
 a11y_start_bus() {
     test_require gdbus
-    if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-        test_skip "python3-pyatspi is not installed"
-    fi
     e2e_require_accessibility_bus
     [ -n "$(e2e_accessibility_bus)" ] || test_fail "the accessibility bus did not start"
 }

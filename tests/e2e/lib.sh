@@ -3,6 +3,7 @@
 # and everything it started is stopped on exit.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+e2e_support_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
 
 e2e_pids=()
 e2e_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-e2e.XXXXXX")
@@ -125,9 +126,10 @@ e2e_start_bus() {
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
 }
 
-# Skips the test where no session bus could start an accessibility bus.
+# Skips the test where no session bus could start an accessibility bus, or it cannot be read.
 e2e_require_accessibility_bus() {
     [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || test_skip "at-spi2-core is not installed"
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || test_skip "python3-pyatspi is not installed"
 }
 
 # Starts a private session bus, so that the program's accessibility tree (AT-SPI, which screen
@@ -144,35 +146,10 @@ e2e_accessibility_bus() {
         --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p"
 }
 
-# e2e_accessible_tree BUS NAME PATH: prints "role<TAB>name" for the object and everything below
-# it, both as gdbus prints them ("('alert',)", "(<'text'>,)", with \n for a line break). Children
-# are asked for one by one: Qt 6.4 answers GetChildren with only the first of them.
-e2e_accessible_tree() {
-    local bus=$1 name=$2 path=$3 role label count index child
-    local call=(gdbus call --address "$bus" --dest "$name" --object-path "$path" --method)
-    role=$("${call[@]}" org.a11y.atspi.Accessible.GetRoleName 2>/dev/null) || return 0
-    label=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null) || true
-    printf '%s\t%s\n' "$role" "$label"
-    count=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible ChildCount \
-        2>/dev/null | tr -cd '0-9') || true
-    for ((index = 0; index < ${count:-0}; index++)); do
-        child=$("${call[@]}" org.a11y.atspi.Accessible.GetChildAtIndex "$index" 2>/dev/null |
-            sed -n "s/.*objectpath '\([^']*\)'.*/\1/p") || true
-        [ -n "$child" ] && [ "$child" != /org/a11y/atspi/null ] && e2e_accessible_tree "$bus" "$name" "$child"
-    done
-    return 0
-}
-
-# Prints the accessible objects of every application on the accessibility bus.
+# e2e_accessible_objects [PID]: the accessibility tree of PID (by default the launched program)
+# as a screen reader reads it, "role<TAB>name<TAB>description<TAB>states" a line.
 e2e_accessible_objects() {
-    local bus application
-    bus=$(e2e_accessibility_bus)
-    [ -n "$bus" ] || return 0
-    for application in $(gdbus call --address "$bus" --dest org.a11y.atspi.Registry \
-        --object-path /org/a11y/atspi/accessible/root \
-        --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null | grep -o "(':[0-9.]*'" | tr -d "('"); do
-        e2e_accessible_tree "$bus" "$application" /org/a11y/atspi/accessible/root
-    done
+    /usr/bin/python3 "$e2e_support_dir/atspi-reader.py" tree "${1:-$e2e_pid}" 2>/dev/null || true
 }
 
 # e2e_notice_shows TEXT [REASON]: a notice is open, as a screen reader sees it: exactly TEXT, and
@@ -180,14 +157,14 @@ e2e_accessible_objects() {
 e2e_notice_shows() {
     local objects text
     # The notice and what lies within it: everything from the alert on.
-    objects=$(e2e_accessible_objects | sed -n "/^('alert/,\$p")
+    objects=$(e2e_accessible_objects | sed -n '/^alert\t/,$p' | cut -f1,2)
     [ -n "$objects" ] || return 1
     for text in "$@"; do
-        grep -qxF "('label',)	(<'$text'>,)" <<<"$objects" || return 1
+        grep -qxF "label	$text" <<<"$objects" || return 1
     done
-    [ "$(grep -c "^('label',)	(<'..*'>,)" <<<"$objects")" -eq $# ] &&
-        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
-        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
+    [ "$(grep -c '^label	.' <<<"$objects")" -eq $# ] &&
+        [ "$(grep -c '^push button	' <<<"$objects")" -eq 1 ] &&
+        grep -qxF "push button	OK" <<<"$objects"
 }
 
 # Prints the shared object that libfaketime installs, or nothing.
