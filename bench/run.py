@@ -31,6 +31,7 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+EDITIONS = Path(__file__).resolve().parent.parent / "tests/support/editions.sh"
 SKIP = 77  # CTest's skip code (SKIP_RETURN_CODE)
 TICK_SECONDS = 15.0
 # Ticks whose periods the tick figures leave out: the launch tick's period holds the rest of the
@@ -69,16 +70,24 @@ class Program:
         return time.strftime("@%Y-%m-%d %H:%M:%S", time.gmtime(self.event - LEAD_SECONDS))
 
 
+def editions():
+    """The programs' facts as the tests have them: {year: (program, event, with_minutes)}."""
+    table = subprocess.run(["bash", "-c", 'source "$1" && editions_table', "bash", str(EDITIONS)],
+                           capture_output=True, text=True, check=True).stdout
+    return {year: (program, float(event), minutes == "yes")
+            for year, program, event, minutes, _ in map(str.split, table.splitlines())}
+
+
 def programs_in(build_dir, gnome):
-    baseline = Program("baseline", [str(build_dir / "bench/bench-baseline")], 1430136000.0, True,
-                       "*CountdownWindow::tick*")
+    facts = editions()
+    # The baseline counts down to the 2015 event, with minutes, as bench/baseline.cpp says.
+    baseline = Program("baseline", [str(build_dir / "bench/bench-baseline")], facts["2015"][1],
+                       True, "*CountdownWindow::tick*")
     clock_tick = "*AppDelegate::updateLoop*"
-    found = [
-        baseline,
-        Program("2016", [str(build_dir / "editions/orvanta-clock-2016")], 1456761600.0, False,
-                clock_tick, baseline="baseline"),
-        Program("2015", [str(build_dir / "editions/orvanta-clock-2015")], 1430136000.0, True,
-                clock_tick, baseline="baseline"),
+    found = [baseline] + [
+        Program(year, [str(build_dir / "editions" / program)], event, with_minutes, clock_tick,
+                baseline="baseline")
+        for year, (program, event, with_minutes) in facts.items()
     ]
     if gnome:
         on_gnome = {"XDG_CURRENT_DESKTOP": "GNOME"}

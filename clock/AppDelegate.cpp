@@ -23,7 +23,6 @@
 namespace orvanta {
 namespace {
 
-constexpr double tickSeconds = 15.0;
 constexpr std::int32_t secondsPerDay = 86400;
 constexpr std::int32_t secondsPerHour = 3600;
 constexpr std::int32_t secondsPerMinute = 60;
@@ -122,7 +121,8 @@ platform::Size frameSize(const std::shared_ptr<platform::Window>& window) {
 
 } // namespace
 
-AppDelegate::AppDelegate(const EditionProfile& profile) : profile_(profile) {}
+AppDelegate::AppDelegate(const EditionProfile& profile, double tickPeriod)
+    : profile_(profile), tickPeriod_(tickPeriod) {}
 
 // Members go in reverse order of declaration: minutes, hours, days, then the event instant; the
 // window reference releases nothing.
@@ -193,7 +193,7 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification& /*
     setNotified(false);
     setEventDate(platform::Date::dateWithString(profile_.eventDateText));
     platform::Timer::scheduledTimerWithTimeInterval(
-        tickSeconds,
+        tickPeriod_,
         [target = std::weak_ptr<AppDelegate* const>(tickTarget_)] {
             if (const auto delegate = target.lock())
                 (*delegate)->updateLoop();

@@ -22,7 +22,10 @@ namespace orvanta {
 // fields need no atomics or locks.
 class AppDelegate : public platform::Object, public platform::ApplicationDelegate {
 public:
-    explicit AppDelegate(const EditionProfile& profile);
+    static constexpr double tickSeconds = 15.0;
+
+    // `tickPeriod` is the programs' tickSeconds; tests shorten it to watch ticks in real time.
+    explicit AppDelegate(const EditionProfile& profile, double tickPeriod = tickSeconds);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching(const platform::Notification& notification) override;
@@ -52,6 +55,7 @@ public:
 
 private:
     const EditionProfile profile_;
+    const double tickPeriod_;
     // Declared in the order the controller gives them up in reverse.
     std::weak_ptr<platform::Window> window_;
     std::shared_ptr<const platform::Date> eventDate_;

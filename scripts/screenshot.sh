@@ -15,19 +15,19 @@ if [ -z "$program" ]; then
     program="$project_dir/build/editions/orvanta-clock-2016"
 fi
 source "$project_dir/tests/e2e/lib.sh"
-e2e_require scrot
+test_require scrot
 e2e_isolate_environment
 e2e_start_xvfb
 e2e_start_window_manager
 
 # 10 days, 15 hours and some minutes before 16:00 UTC on 29 February 2016.
 e2e_launch "$program" "2016-02-19 00:30:00"
-window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock showed no window"
-e2e_wait_until 10 e2e_has_interval_lines 1 || e2e_fail "the clock did not count"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "the clock showed no window"
+e2e_wait_until 10 e2e_has_interval_lines 1 || test_fail "the clock did not count"
 timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-e2e_wait_until 5 e2e_has_focus "$window" || e2e_fail "the clock's window did not take the focus"
+e2e_wait_until 5 e2e_has_focus "$window" || test_fail "the clock's window did not take the focus"
 # The first paint and the window manager's frame come just after the window maps.
 sleep 1
 mkdir -p "$(dirname "$output")"
-scrot --focused --border --overwrite "$output" || e2e_fail "scrot could not take the picture"
+scrot --focused --border --overwrite "$output" || test_fail "scrot could not take the picture"
 echo "$output"

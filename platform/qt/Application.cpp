@@ -57,35 +57,25 @@ void nameProgramAfterItsWindow(Interface& interface) {
 }
 
 // What Qt would start that the clock does not need, switched off before the QApplication
-// exists; a choice the user made in the environment wins, but for the input method. Figures from
-// bench/run.py: this program against a bare Qt 6.4 Widgets program, Xvfb and openbox, wakeups
-// over two idle minutes and all threads. Kept, because they serve someone: the AT-SPI bridge (a
-// screen reader reads the clock; 1-3 ms of D-Bus questions at start-up), the tray icon, and
-// under GNOME Debian's GTK 3 platform theme where installed (the desktop's font and input
-// settings; Qt's own cost there, in every Qt program: start-up 55 to 110 ms and 13 MB more
-// resident memory for the bare program alike).
+// exists; a choice the user made in the environment wins, but for the input method. Their
+// figures, and what is kept though it costs, are in bench/README.md.
 void switchOffUnusedToolkitParts() {
-    // MIT-SHM hands each repaint to the X server in shared memory and wakes the program again with
-    // a completion event, for a window of three labels: 4.5 wakeups a minute instead of 5.5.
+    // Each shared-memory repaint wakes the program again with a completion event.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     }
-    // Qt's own event dispatcher in place of GLib's: a quarter fewer instructions from one tick to
-    // the next (32,000 instead of 42,000) and some 2 ms less to the first window. Nothing here
-    // needs GLib's loop: the tray and the screen-reader bridge speak D-Bus through Qt.
+    // Qt's own event dispatcher is the lighter one, and nothing here needs GLib's loop: the tray
+    // and the screen-reader bridge speak D-Bus through Qt.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
         qputenv("QT_NO_GLIB", "1");
     }
     // No input method, whatever the desktop asks for text entry: nothing in the clock takes text.
-    // Saves loading the compose plugin (or connecting to an input-method daemon), some 3 ms.
     qputenv("QT_IM_MODULE", "none");
 }
 
-// Designer's widget plugins serve Qt Designer, yet QUiLoader loads every one it finds as it is
-// made: Debian's Qt Quick widget plugin alone brings in Qt Quick, QML and Qt Network, 14 more
-// libraries, 6 MB more resident memory and some 10 ms to the first window. The interface uses
-// Qt's own widgets and registered views only, so no plugin path is set while it loads; the style
-// is made first, while the desktop's style plugin can still be found.
+// QUiLoader loads every Designer widget plugin it finds (Debian's Qt Quick one brings in QML), yet
+// the interface uses Qt's own widgets and registered views only, so no plugin path is set while
+// it loads; the style is made first, while the desktop's style plugin can still be found.
 class NoPluginsWhileLoading {
 public:
     NoPluginsWhileLoading() : paths_(QCoreApplication::libraryPaths()) {

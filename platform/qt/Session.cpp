@@ -68,17 +68,14 @@ QString launcherId() {
 }
 
 // The program's own icon, the same picture its installed launcher shows, carried in the program
-// so that no icon theme is searched (theme look-ups cost 29 million instructions). Programs built
-// without one fall back to the theme's icon of the names the program gives, then to its picture.
+// so that no icon theme is searched. Programs built without one fall back to the theme's icon of
+// the names the program gives, then to its picture.
 QIcon programIcon(const QString& id, const ApplicationDescription& application) {
     if (!id.isEmpty()) {
         QIcon embedded;
-        // The window manager is handed every size the icon has: up to 64 pixels serves title
-        // bars, task switchers and trays (the 128 and 256 pixel pictures would take 9 million
-        // instructions more to decode); docks and menus take the installed launcher's icon from
-        // the theme. Read as PNG with format detection off: detection would load every
-        // image-format plugin there is (GIF, ICO, JPEG with libjpeg) only to ask each about a PNG
-        // picture, half of the 4.4 million instructions the icon took.
+        // Up to 64 pixels serves title bars, task switchers and trays; docks and menus take the
+        // installed launcher's icon from the theme. Read as PNG with format detection off, which
+        // would load every image-format plugin only to ask each about a PNG picture.
         for (const int size : {16, 24, 32, 48, 64}) {
             QImageReader reader(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size), "png");
             reader.setAutoDetectImageFormat(false);
@@ -129,8 +126,7 @@ Session::Session(Interface& interface, Application& application,
     }
     addQuitToWindow();
     // The icons and the tray are not needed to bring the window up, so they wait until it has
-    // been painted (at the latest a second): decoding the pictures and making the tray and its
-    // menu, 2 million instructions, no longer come before the window.
+    // been painted (at the latest a second).
     commands_ = BackendAccess::state(interface).commands;
     if (window_) {
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { finishLaunch(); });

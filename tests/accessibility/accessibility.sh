@@ -1,47 +1,14 @@
-# Helpers for end-to-end tests that run a real program inside a private session bus and read its
-# accessibility tree (AT-SPI) as a screen reader does. Sourced first; tests/e2e/lib.sh after
-# a11y_inside_session_bus.
+# Helpers for end-to-end tests that read a real program's accessibility tree (AT-SPI) as a screen
+# reader does, on the private session bus that e2e_start_session_bus starts. Sourced after
+# tests/e2e/lib.sh.
 
-# a11y_inside_session_bus SCRIPT ARGS...: runs the script again inside a private session bus
-# (dbus-run-session) and exits with its status; returns at once when already inside. The bus and
-# the accessibility bus it starts keep their sockets under a throwaway home.
-a11y_inside_session_bus() {
-    [ -z "${ORVANTA_INSIDE_SESSION_BUS:-}" ] || return 0
-    command -v dbus-run-session >/dev/null || {
-        echo "SKIP: dbus-run-session is not installed" >&2
-        exit 77
-    }
-    local bus_home status=0
-    bus_home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-bus.XXXXXX")
-    mkdir -m 700 "$bus_home/runtime"
-    HOME=$bus_home XDG_RUNTIME_DIR=$bus_home/runtime ORVANTA_INSIDE_SESSION_BUS=1 \
-        dbus-run-session -- bash "$@" || status=$?
-    rm -rf "$bus_home"
-    exit $status
-}
-
-a11y_reader() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi-reader.py" "$@"; }
-
-# lib.sh's private environment, keeping the session bus that the test runs in, with Qt's
-# accessibility bridge on whether or not a screen reader has asked for it.
-a11y_isolate_environment() {
-    local bus=${DBUS_SESSION_BUS_ADDRESS:?not inside a session bus}
-    e2e_isolate_environment
-    export DBUS_SESSION_BUS_ADDRESS=$bus QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-}
+a11y_reader() { /usr/bin/python3 "$e2e_support_dir/atspi-reader.py" "$@"; }
 
 # Starts the accessibility bus before the program: Qt joins it only once it is there.
 a11y_start_bus() {
-    e2e_require gdbus
-    if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-        echo "SKIP: python3-pyatspi is not installed" >&2
-        exit $e2e_skip
-    fi
-    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || {
-        echo "SKIP: at-spi2-core is not installed" >&2
-        exit $e2e_skip
-    }
-    [ -n "$(e2e_accessibility_bus)" ] || e2e_fail "the accessibility bus did not start"
+    test_require gdbus
+    e2e_require_accessibility_bus
+    [ -n "$(e2e_accessibility_bus)" ] || test_fail "the accessibility bus did not start"
 }
 
 # Reads the program's tree into $e2e_tmp/tree: "role<TAB>name<TAB>description<TAB>states" lines.
@@ -53,14 +20,14 @@ a11y_tree_has_window() { a11y_read_tree "$1" && [ "$(wc -l <"$e2e_tmp/tree")" -g
 a11y_wait_for_tree() {
     e2e_wait_until 20 a11y_tree_has_window "$1" || {
         cat "$e2e_tmp/reader.log" >&2
-        e2e_fail "the program's window is not on the accessibility bus"
+        test_fail "the program's window is not on the accessibility bus"
     }
 }
 
 a11y_fail_with_tree() {
-    e2e_note "accessible objects (role, name, description, states):"
+    test_note "accessible objects (role, name, description, states):"
     cat "$e2e_tmp/tree" >&2
-    e2e_fail "$@"
+    test_fail "$@"
 }
 
 # a11y_has_line ROLE NAME [DESCRIPTION [STATE]]: an object of the last tree read is exactly that
@@ -92,7 +59,7 @@ a11y_tree_has_summary() { a11y_read_tree "$e2e_pid" && a11y_has_summary "$1"; }
 # $e2e_tmp/events.
 a11y_watch() {
     a11y_reader watch "$1" "$2" >"$e2e_tmp/events" 2>"$e2e_tmp/reader.log" ||
-        e2e_fail "cannot watch the accessibility bus: $(cat "$e2e_tmp/reader.log")"
+        test_fail "cannot watch the accessibility bus: $(cat "$e2e_tmp/reader.log")"
 }
 
 # a11y_expect_events LINE...: exactly these changes were sent, each once, in any order. A
@@ -104,10 +71,10 @@ a11y_expect_events() {
     actual=$(grep -v '^watching$' "$e2e_tmp/events" |
         awk -F'\t' -v OFS='\t' '$1 ~ /accessible-description$/ { print $1, $3; next } { print }' | sort)
     [ "$actual" = "$expected" ] || {
-        e2e_note "changes sent:"
+        test_note "changes sent:"
         cat "$e2e_tmp/events" >&2
-        e2e_note "changes expected:"
+        test_note "changes expected:"
         echo "$expected" >&2
-        e2e_fail "the tick's changes did not reach the accessibility bus as expected"
+        test_fail "the tick's changes did not reach the accessibility bus as expected"
     }
 }

@@ -5,15 +5,15 @@
 # change arriving as one name change and one summary change, with nothing sent for what stayed the
 # same; the event-begun notice's text with its line breaks and its default OK button; the summary
 # once the event has begun.
-# Usage: screen-reader.sh PROGRAM  (it runs itself again inside a private session bus)
+# Usage: screen-reader.sh PROGRAM
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/accessibility.sh"
-a11y_inside_session_bus "$0" "$@"
 source "$here/../e2e/lib.sh"
-source "$here/../e2e/editions.sh"
+source "$here/accessibility.sh"
+source "$here/../support/editions.sh"
 program=$1
 e2e_edition "$program"
-a11y_isolate_environment
+e2e_isolate_environment
+e2e_start_session_bus
 e2e_start_xvfb
 e2e_start_window_manager
 a11y_start_bus
@@ -31,7 +31,7 @@ fi
 a11y_countdown() {
     local lead=$1 fields=$2 summary=$3 changed=$4 summary_after=$5 field caption
     e2e_launch "$program" "$(e2e_time_from_event -"$lead")"
-    e2e_wait_for_window "$e2e_pid" 30 >/dev/null || e2e_fail "no window appeared"
+    e2e_wait_for_window "$e2e_pid" 30 >/dev/null || test_fail "no window appeared"
     a11y_wait_for_tree "$e2e_pid"
     a11y_expect_line frame "Orvanta $edition_year Countdown" "$summary"
     IFS='|' read -r -a field_names <<<"$fields"
@@ -75,7 +75,7 @@ fi
 
 # After the event: the notice first, then zeros and a summary that says the event has begun.
 e2e_launch "$program" "$(e2e_time_from_event 86400)"
-notice=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no notice appeared"
+notice=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no notice appeared"
 a11y_wait_for_tree "$e2e_pid"
 a11y_expect_line "label" "$edition_notice"
 a11y_expect_line "push button" "OK" "" default

@@ -4,7 +4,7 @@
 # error. Qt's own options still reach Qt: -platform offscreen starts the clock with no display.
 # Usage: command-line.sh PROGRAM VERSION
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 version=$2
 e2e_edition "$program"
 e2e_isolate_environment
@@ -19,28 +19,28 @@ run() {
 
 for arguments in "--help" "-platform xcb --help" "--help --version"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
-    [ "$(run $arguments)" -eq 0 ] || e2e_fail "'$arguments' ended with another status than 0"
-    [ ! -s "$e2e_tmp/stderr.log" ] || e2e_fail "'$arguments' wrote to standard error"
+    [ "$(run $arguments)" -eq 0 ] || test_fail "'$arguments' ended with another status than 0"
+    [ ! -s "$e2e_tmp/stderr.log" ] || test_fail "'$arguments' wrote to standard error"
     help=$(cat "$e2e_tmp/stdout.log")
-    [ "$(head -n1 <<<"$help")" = "Usage: $edition_name [OPTION...]" ] || e2e_fail "'$arguments' gave: $help"
+    [ "$(head -n1 <<<"$help")" = "Usage: $edition_name [OPTION...]" ] || test_fail "'$arguments' gave: $help"
     for expected in "Orvanta $edition_year event" "--version" "-platform NAME" \
         "journalctl -t $edition_name"; do
-        grep -qF -- "$expected" <<<"$help" || e2e_fail "the usage does not say '$expected': $help"
+        grep -qF -- "$expected" <<<"$help" || test_fail "the usage does not say '$expected': $help"
     done
 done
 
-[ "$(run --version -platform xcb)" -eq 0 ] || e2e_fail "--version ended with another status than 0"
-[ ! -s "$e2e_tmp/stderr.log" ] || e2e_fail "--version wrote to standard error"
+[ "$(run --version -platform xcb)" -eq 0 ] || test_fail "--version ended with another status than 0"
+[ ! -s "$e2e_tmp/stderr.log" ] || test_fail "--version wrote to standard error"
 [ "$(head -n1 "$e2e_tmp/stdout.log")" = "$edition_name $version" ] ||
-    e2e_fail "--version does not begin with '$edition_name $version': $(cat "$e2e_tmp/stdout.log")"
+    test_fail "--version does not begin with '$edition_name $version': $(cat "$e2e_tmp/stdout.log")"
 grep -qx 'License: MIT <https://opensource.org/licenses/MIT>' "$e2e_tmp/stdout.log" ||
-    e2e_fail "--version does not name the licence: $(cat "$e2e_tmp/stdout.log")"
+    test_fail "--version does not name the licence: $(cat "$e2e_tmp/stdout.log")"
 
 if [ -w /dev/full ]; then
     status=0
     "$program" --version >/dev/full 2>"$e2e_tmp/stderr.log" || status=$?
-    [ "$status" -eq 1 ] || e2e_fail "--version into a full disk ended with $status, expected 1"
-    grep -q 'cannot write' "$e2e_tmp/stderr.log" || e2e_fail "the write error was not told"
+    [ "$status" -eq 1 ] || test_fail "--version into a full disk ended with $status, expected 1"
+    grep -q 'cannot write' "$e2e_tmp/stderr.log" || test_fail "the write error was not told"
 fi
 
 # The arguments reach Qt unchanged: on its offscreen platform the clock runs with no display and
@@ -48,5 +48,5 @@ fi
 "$program" -platform offscreen >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
 e2e_pid=$!
 e2e_pids+=("$e2e_pid")
-e2e_wait_until 20 e2e_has_interval_lines 1 || e2e_fail "-platform offscreen did not start the clock"
+e2e_wait_until 20 e2e_has_interval_lines 1 || test_fail "-platform offscreen did not start the clock"
 echo "PASS"

@@ -4,14 +4,14 @@
 # right button opens the context menu there and drags nothing.
 # Usage: drag-window.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 
 # The real clock is past both events, so the first tick raises the notice: dismiss it.
 e2e_launch "$program"
-notice=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
-[ "$(e2e_window_kind "$notice")" = dialog ] || e2e_fail "the first window is not the notice"
+notice=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window appeared"
+[ "$(e2e_window_kind "$notice")" = dialog ] || test_fail "the first window is not the notice"
 xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers Return
 
@@ -25,7 +25,7 @@ clock_window() {
     done
     return 1
 }
-e2e_wait_until 10 clock_window >/dev/null || e2e_fail "the clock window did not appear"
+e2e_wait_until 10 clock_window >/dev/null || test_fail "the clock window did not appear"
 window=$(clock_window)
 
 # Prints "X Y" of the window's upper-left corner on the screen.
@@ -44,7 +44,7 @@ pointer_is() { [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" = "x:$1 
 # ever when the pointer is already in place).
 move_pointer() {
     xdotool mousemove "$1" "$2"
-    e2e_wait_until 5 pointer_is "$1" "$2" || e2e_fail "the pointer did not reach $1 $2"
+    e2e_wait_until 5 pointer_is "$1" "$2" || test_fail "the pointer did not reach $1 $2"
 }
 
 # drag DX DY STEPS: presses the primary button at the window's centre, moves the pointer by
@@ -62,9 +62,9 @@ drag() {
     xdotool mouseup 1
     local expected="$((x + dx)) $((y + dy))"
     e2e_wait_until 5 position_is "$expected" ||
-        e2e_fail "dragging by $dx, $dy from $x $y left the window at $(window_position), not $expected"
-    [ "$(window_size)" = "$width $height" ] || e2e_fail "the drag changed the window's size"
-    e2e_note "dragged by $dx, $dy: window from $x $y to $(window_position)"
+        test_fail "dragging by $dx, $dy from $x $y left the window at $(window_position), not $expected"
+    [ "$(window_size)" = "$width $height" ] || test_fail "the drag changed the window's size"
+    test_note "dragged by $dx, $dy: window from $x $y to $(window_position)"
 }
 
 visible_window_count() { e2e_visible_windows "$e2e_pid" | wc -l; }
@@ -80,12 +80,12 @@ right_drag_moves_nothing() {
     read -r width height <<<"$(window_size)"
     move_pointer $((x + width / 2)) $((y + height / 2))
     xdotool mousedown 3
-    e2e_wait_until 5 window_count_is 2 || e2e_fail "the right button opened no context menu"
+    e2e_wait_until 5 window_count_is 2 || test_fail "the right button opened no context menu"
     move_pointer $((x + width / 2 - 40)) $((y + height / 2 - 30))
     xdotool mouseup 3
     xdotool key Escape
-    e2e_wait_until 5 window_count_is 1 || e2e_fail "the context menu did not close"
-    [ "$(window_position)" = "$before" ] || e2e_fail "a right-button drag moved the window to $(window_position)"
+    e2e_wait_until 5 window_count_is 1 || test_fail "the context menu did not close"
+    [ "$(window_position)" = "$before" ] || test_fail "a right-button drag moved the window to $(window_position)"
 }
 
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
@@ -93,5 +93,5 @@ drag 120 80 6
 drag -50 -30 5
 drag 7 -3 1
 right_drag_moves_nothing
-e2e_running "$e2e_pid" || e2e_fail "the program ended"
+e2e_running "$e2e_pid" || test_fail "the program ended"
 echo "PASS"

@@ -8,8 +8,8 @@
 # runs chrooted there (as root), and that root's own font cache is emptied before each start too.
 source "$(dirname "$0")/lib.sh"
 program=$1 starts=$2 root=${3:-}
-[ -x "$root$program" ] || e2e_fail "no program at $root$program"
-e2e_require Xvfb openbox xdotool
+[ -x "$root$program" ] || test_fail "no program at $root$program"
+test_require Xvfb openbox xdotool
 
 stop_desktop() {
     local i
@@ -40,11 +40,11 @@ for ((start = 1; start <= starts; start++)); do
     e2e_pid=$!
     e2e_pids+=("$e2e_pid")
     e2e_wait_until 20 e2e_has_visible_window "$e2e_pid" ||
-        e2e_fail "start $start of $starts: neither the notice nor the window was mapped within 20 s"
+        test_fail "start $start of $starts: neither the notice nor the window was mapped within 20 s"
     shown_after+=($((($(date +%s%N) - began) / 1000000)))
     ! grep -q 'cannot show' "$e2e_tmp/stderr.log" ||
-        e2e_fail "start $start of $starts: the program said it cannot show its window"
+        test_fail "start $start of $starts: the program said it cannot show its window"
     stop_desktop
 done
-e2e_note "milliseconds from start to the first mapped window: ${shown_after[*]}"
+test_note "milliseconds from start to the first mapped window: ${shown_after[*]}"
 echo "PASS"

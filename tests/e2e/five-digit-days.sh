@@ -3,11 +3,11 @@
 # fixed at launch, shows them whole: checked on the screen's own pixels.
 # Usage: five-digit-days.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 e2e_isolate_environment
-e2e_require python3
+test_require python3
 # Xvfb keeps its screen in a file there, which the picture is read from.
 e2e_start_xvfb -fbdir "$e2e_tmp"
 e2e_start_window_manager
@@ -21,14 +21,14 @@ orvanta-clock-2015) days=16511 fields=3 ;;
 orvanta-clock-2016) days=16811 fields=2 ;;
 esac
 e2e_launch "$program" "$(e2e_time_from_event $((-(days * 86400 + 11 * 3600 + 11 * 60 + 30))))"
-window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
-[ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock window"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window appeared"
+[ "$(e2e_window_kind "$window")" = normal ] || test_fail "the first window is not the clock window"
 read -r width height <<<"$(e2e_window_size "$window")"
 [ "$(e2e_size_hints "$window")" = "$width $height $width $height" ] ||
-    e2e_fail "the window's size is not fixed"
+    test_fail "the window's size is not fixed"
 line=$(e2e_interval_lines | head -n1)
 e2e_is "$(e2e_interval_of "$line") > ($days * 86400 + 11 * 3600 + 11 * 60)" ||
-    e2e_fail "the program did not start in 1970: $line"
+    test_fail "the program did not start in 1970: $line"
 # The pointer, which Xvfb draws into its screen, goes out of the way.
 xdotool mousemove 0 0
 
@@ -41,21 +41,21 @@ has_all_fields() { [ "$(ink | wc -l)" -eq "$fields" ]; }
 keep_picture() {
     local kept="${TMPDIR:-/tmp}/$edition_name-five-digit-days.png"
     cp "$picture" "$kept"
-    e2e_note "the window as it was: $kept"
+    test_note "the window as it was: $kept"
 }
-e2e_wait_until 10 has_all_fields || { keep_picture; e2e_fail "the digits row does not show $fields fields: $(ink | paste -s -d ' ')"; }
+e2e_wait_until 10 has_all_fields || { keep_picture; test_fail "the digits row does not show $fields fields: $(ink | paste -s -d ' ')"; }
 sleep 0.5
 mapfile -t inks < <(ink)
-e2e_note "window $width x $height; ink of each field (left, width): ${inks[*]}"
+test_note "window $width x $height; ink of each field (left, width): ${inks[*]}"
 read -r days_left days_width <<<"${inks[0]}"
 read -r hours_left hours_width <<<"${inks[1]}"
 read -r last_left last_width <<<"${inks[$((fields - 1))]}"
 [ "$days_left" -ge 4 ] && [ $((width - last_left - last_width)) -ge 4 ] ||
-    { keep_picture; e2e_fail "the digits reach the window's edge"; }
+    { keep_picture; test_fail "the digits reach the window's edge"; }
 e2e_is "$days_width >= 2.4 * $hours_width" ||
-    { keep_picture; e2e_fail "the days ($days_width px) are cut: not 2.5 times as wide as the hours ($hours_width px)"; }
+    { keep_picture; test_fail "the days ($days_width px) are cut: not 2.5 times as wide as the hours ($hours_width px)"; }
 if [ "$fields" -eq 3 ]; then
     e2e_is "$last_width - $hours_width <= 2 && $hours_width - $last_width <= 2" ||
-        { keep_picture; e2e_fail "the minutes' ink ($last_width px) differs from the hours' ($hours_width px)"; }
+        { keep_picture; test_fail "the minutes' ink ($last_width px) differs from the hours' ($hours_width px)"; }
 fi
 echo "PASS"

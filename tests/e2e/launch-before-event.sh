@@ -4,7 +4,7 @@
 # request changes nothing.
 # Usage: launch-before-event.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 
@@ -17,42 +17,42 @@ has_icon_sizes() { [ "$(icon_sizes "$1")" = "$2" ]; }
 
 lead=194400 # two days and six hours before the event
 e2e_launch "$program" "$(e2e_time_from_event -$lead)"
-window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "no window appeared"
-[ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock window"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window appeared"
+[ "$(e2e_window_kind "$window")" = normal ] || test_fail "the first window is not the clock window"
 
 read -r width height <<<"$(e2e_window_size "$window")"
 read -r min_width min_height max_width max_height <<<"$(e2e_size_hints "$window")"
-e2e_note "window $width x $height, hints min $min_width x $min_height max $max_width x $max_height"
-[ "$min_width $min_height" = "$width $height" ] || e2e_fail "minimum size is not the window's size"
-[ "$max_width $max_height" = "$width $height" ] || e2e_fail "maximum size is not the window's size"
+test_note "window $width x $height, hints min $min_width x $min_height max $max_width x $max_height"
+[ "$min_width $min_height" = "$width $height" ] || test_fail "minimum size is not the window's size"
+[ "$max_width $max_height" = "$width $height" ] || test_fail "maximum size is not the window's size"
 
 # The icon follows once the window is on screen.
 e2e_wait_until 5 has_icon_sizes "$window" "16 24 32 48 64" ||
-    e2e_fail "the window's icon has pictures of sizes '$(icon_sizes "$window")'"
+    test_fail "the window's icon has pictures of sizes '$(icon_sizes "$window")'"
 
 for request in "$((width * 2)) $((height * 2))" "$((width / 2)) $((height / 2))"; do
     xdotool windowsize "$window" $request
     sleep 1
-    [ "$(e2e_window_size "$window")" = "$width $height" ] || e2e_fail "resizing to $request changed the size"
+    [ "$(e2e_window_size "$window")" = "$width $height" ] || test_fail "resizing to $request changed the size"
 done
 
-e2e_wait_until 5 e2e_has_interval_lines 1 || e2e_fail "no interval line at launch"
+e2e_wait_until 5 e2e_has_interval_lines 1 || test_fail "no interval line at launch"
 first=$(e2e_interval_lines | head -n1)
 e2e_check_log_line "$first" "$edition_name" "$e2e_pid"
 first_interval=$(e2e_interval_of "$first")
 e2e_is "$first_interval > $lead - 60 && $first_interval <= $lead" ||
-    e2e_fail "interval at launch is $first_interval, expected just under $lead"
+    test_fail "interval at launch is $first_interval, expected just under $lead"
 
-e2e_wait_until 25 e2e_has_interval_lines 2 || e2e_fail "no second tick within 25 s"
+e2e_wait_until 25 e2e_has_interval_lines 2 || test_fail "no second tick within 25 s"
 second=$(e2e_interval_lines | sed -n 2p)
 e2e_check_log_line "$second" "$edition_name" "$e2e_pid"
 gap_ms=$(($(e2e_timestamp_ms "$second") - $(e2e_timestamp_ms "$first")))
-e2e_note "second tick ${gap_ms} ms after the first"
-e2e_is "$gap_ms >= 14500 && $gap_ms <= 16500" || e2e_fail "second tick came $gap_ms ms after the first"
+test_note "second tick ${gap_ms} ms after the first"
+e2e_is "$gap_ms >= 14500 && $gap_ms <= 16500" || test_fail "second tick came $gap_ms ms after the first"
 second_interval=$(e2e_interval_of "$second")
 e2e_is "$first_interval - $second_interval > 14 && $first_interval - $second_interval < 17" ||
-    e2e_fail "interval went from $first_interval to $second_interval in one tick"
+    test_fail "interval went from $first_interval to $second_interval in one tick"
 
-[ "$(e2e_visible_windows "$e2e_pid" | wc -l)" -eq 1 ] || e2e_fail "a second window (a notice?) appeared"
-[ "$(e2e_interval_line_count)" -eq 2 ] || e2e_fail "more than two ticks in the first 15 s"
+[ "$(e2e_visible_windows "$e2e_pid" | wc -l)" -eq 1 ] || test_fail "a second window (a notice?) appeared"
+[ "$(e2e_interval_line_count)" -eq 2 ] || test_fail "more than two ticks in the first 15 s"
 echo "PASS"

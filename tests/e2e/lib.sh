@@ -2,9 +2,8 @@
 # would. Sourced by the test scripts; every test gets its own server, home and runtime directory,
 # and everything it started is stopped on exit.
 
-set -euo pipefail
-
-readonly e2e_skip=77
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+e2e_support_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
 
 e2e_pids=()
 e2e_tmp=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-e2e.XXXXXX")
@@ -35,8 +34,8 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-e2e_fail() {
-    echo "FAIL: $*" >&2
+# What a failed test shows besides its reason: the program's standard error and the windows.
+test_on_failure() {
     if [ -s "$e2e_tmp/stderr.log" ]; then
         echo "--- program's standard error:" >&2
         cat "$e2e_tmp/stderr.log" >&2
@@ -45,20 +44,6 @@ e2e_fail() {
         echo "--- windows on $DISPLAY:" >&2
         xwininfo -root -tree 2>&1 | grep -v '(has no name): ()' >&2 || true
     fi
-    exit 1
-}
-
-e2e_note() { echo "# $*" >&2; }
-
-# Skips the test when one of the named tools is missing.
-e2e_require() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed" >&2
-            exit $e2e_skip
-        fi
-    done
 }
 
 # e2e_wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s; fails when it is still false.
@@ -88,7 +73,7 @@ e2e_isolate_environment() {
 
 # Starts a fresh Xvfb on a free display number and points DISPLAY at it; arguments go to Xvfb.
 e2e_start_xvfb() {
-    e2e_require Xvfb xdotool xwininfo xprop
+    test_require Xvfb xdotool xwininfo xprop
     local ready="$e2e_tmp/display"
     # Made empty here, not by the background job: a look before that job runs finds an old number
     # or no file.
@@ -96,25 +81,23 @@ e2e_start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" 3>"$ready" \
         >"$e2e_tmp/xvfb.log" 2>&1 &
     e2e_pids+=($!)
-    e2e_wait_until 20 grep -q '^[0-9]' "$ready" || e2e_fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
+    e2e_wait_until 20 grep -q '^[0-9]' "$ready" || test_fail "Xvfb did not start: $(cat "$e2e_tmp/xvfb.log")"
     export DISPLAY=":$(head -n1 "$ready")"
 }
 
 # Starts weston on its headless backend, a Wayland compositor with no screen, and points
 # WAYLAND_DISPLAY at it; skips where weston or Qt's Wayland platform is not installed.
 e2e_start_weston() {
-    e2e_require weston
+    test_require weston
     local plugin_dir
     plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platforms' -type d 2>/dev/null | head -n1)
-    [ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null || {
-        echo "SKIP: qt6-wayland is not installed" >&2
-        exit $e2e_skip
-    }
+    [ -n "$plugin_dir" ] && compgen -G "$plugin_dir/libqwayland-*.so" >/dev/null ||
+        test_skip "qt6-wayland is not installed"
     weston --backend=headless-backend.so --socket=orvanta-wayland --idle-time=0 \
         >"$e2e_tmp/weston.log" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until 20 test -S "$XDG_RUNTIME_DIR/orvanta-wayland" ||
-        e2e_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
+        test_fail "weston did not start: $(cat "$e2e_tmp/weston.log")"
     export WAYLAND_DISPLAY=orvanta-wayland
 }
 
@@ -129,30 +112,33 @@ e2e_window_manager_running() {
 
 # Starts openbox, the window manager that enforces size hints and sends close requests.
 e2e_start_window_manager() {
-    e2e_require openbox
+    test_require openbox
     openbox --sm-disable >"$e2e_tmp/openbox.log" 2>&1 &
     e2e_pids+=($!)
-    e2e_wait_until 20 e2e_window_manager_running || e2e_fail "openbox did not start"
+    e2e_wait_until 20 e2e_window_manager_running || test_fail "openbox did not start"
 }
 
 # Starts a private session bus of the test's own and points DBUS_SESSION_BUS_ADDRESS at it.
 e2e_start_bus() {
-    e2e_require dbus-daemon gdbus
+    test_require dbus-daemon gdbus
     local address="$e2e_tmp/bus-address"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
         >"$e2e_tmp/dbus.log" 2>&1 &
     e2e_pids+=($!)
-    e2e_wait_until 20 grep -q . "$address" || e2e_fail "the session bus did not start"
+    e2e_wait_until 20 grep -q . "$address" || test_fail "the session bus did not start"
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")
+}
+
+# Skips the test where no session bus could start an accessibility bus, or it cannot be read.
+e2e_require_accessibility_bus() {
+    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || test_skip "at-spi2-core is not installed"
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || test_skip "python3-pyatspi is not installed"
 }
 
 # Starts a private session bus, so that the program's accessibility tree (AT-SPI, which screen
 # readers use) can be read back: the only way to see a widget's text from outside the program.
 e2e_start_session_bus() {
-    [ -e /usr/share/dbus-1/services/org.a11y.Bus.service ] || {
-        echo "SKIP: at-spi2-core is not installed" >&2
-        exit $e2e_skip
-    }
+    e2e_require_accessibility_bus
     e2e_start_bus
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
@@ -163,35 +149,10 @@ e2e_accessibility_bus() {
         --method org.a11y.Bus.GetAddress | sed -n "s/^('\(.*\)',)\$/\1/p"
 }
 
-# e2e_accessible_tree BUS NAME PATH: prints "role<TAB>name" for the object and everything below
-# it, both as gdbus prints them ("('alert',)", "(<'text'>,)", with \n for a line break). Children
-# are asked for one by one: Qt 6.4 answers GetChildren with only the first of them.
-e2e_accessible_tree() {
-    local bus=$1 name=$2 path=$3 role label count index child
-    local call=(gdbus call --address "$bus" --dest "$name" --object-path "$path" --method)
-    role=$("${call[@]}" org.a11y.atspi.Accessible.GetRoleName 2>/dev/null) || return 0
-    label=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null) || true
-    printf '%s\t%s\n' "$role" "$label"
-    count=$("${call[@]}" org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible ChildCount \
-        2>/dev/null | tr -cd '0-9') || true
-    for ((index = 0; index < ${count:-0}; index++)); do
-        child=$("${call[@]}" org.a11y.atspi.Accessible.GetChildAtIndex "$index" 2>/dev/null |
-            sed -n "s/.*objectpath '\([^']*\)'.*/\1/p") || true
-        [ -n "$child" ] && [ "$child" != /org/a11y/atspi/null ] && e2e_accessible_tree "$bus" "$name" "$child"
-    done
-    return 0
-}
-
-# Prints the accessible objects of every application on the accessibility bus.
+# e2e_accessible_objects [PID]: the accessibility tree of PID (by default the launched program)
+# as a screen reader reads it, "role<TAB>name<TAB>description<TAB>states" a line.
 e2e_accessible_objects() {
-    local bus application
-    bus=$(e2e_accessibility_bus)
-    [ -n "$bus" ] || return 0
-    for application in $(gdbus call --address "$bus" --dest org.a11y.atspi.Registry \
-        --object-path /org/a11y/atspi/accessible/root \
-        --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null | grep -o "(':[0-9.]*'" | tr -d "('"); do
-        e2e_accessible_tree "$bus" "$application" /org/a11y/atspi/accessible/root
-    done
+    /usr/bin/python3 "$e2e_support_dir/atspi-reader.py" tree "${1:-$e2e_pid}" 2>/dev/null || true
 }
 
 # e2e_notice_shows TEXT [REASON]: a notice is open, as a screen reader sees it: exactly TEXT, and
@@ -199,14 +160,14 @@ e2e_accessible_objects() {
 e2e_notice_shows() {
     local objects text
     # The notice and what lies within it: everything from the alert on.
-    objects=$(e2e_accessible_objects | sed -n "/^('alert/,\$p")
+    objects=$(e2e_accessible_objects | sed -n '/^alert\t/,$p' | cut -f1,2)
     [ -n "$objects" ] || return 1
     for text in "$@"; do
-        grep -qxF "('label',)	(<'$text'>,)" <<<"$objects" || return 1
+        grep -qxF "label	$text" <<<"$objects" || return 1
     done
-    [ "$(grep -c "^('label',)	(<'..*'>,)" <<<"$objects")" -eq $# ] &&
-        [ "$(grep -c "^('push button',)" <<<"$objects")" -eq 1 ] &&
-        grep -qxF "('push button',)	(<'OK'>,)" <<<"$objects"
+    [ "$(grep -c '^label	.' <<<"$objects")" -eq $# ] &&
+        [ "$(grep -c '^push button	' <<<"$objects")" -eq 1 ] &&
+        grep -qxF "push button	OK" <<<"$objects"
 }
 
 # Prints the shared object that libfaketime installs, or nothing.
@@ -225,14 +186,11 @@ e2e_faketime_library() {
 # at the normal rate, while its monotonic clock, which Qt's timers use, stays real. Sets e2e_pid.
 e2e_launch() {
     local program=$1 start=${2:-}
-    [ -x "$program" ] || e2e_fail "no program at $program"
+    [ -x "$program" ] || test_fail "no program at $program"
     if [ -n "$start" ]; then
         local library
         library=$(e2e_faketime_library)
-        [ -n "$library" ] || {
-            echo "SKIP: libfaketime is not installed" >&2
-            exit $e2e_skip
-        }
+        [ -n "$library" ] || test_skip "libfaketime is not installed"
         # libfaketime comes before the sanitizer runtime when preloaded: tell ASan that is fine.
         # File times stay real: fontconfig, run as root, would otherwise rewrite the machine's font
         # cache with shifted times and make every Qt program on it rescan all fonts.
@@ -299,7 +257,7 @@ e2e_has_interval_lines() { [ "$(e2e_interval_line_count)" -ge "$1" ]; }
 # a "name[pid:tid]" prefix before the message.
 e2e_check_log_line() {
     local pattern="^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} $2\[$3:[0-9]+\] interval: -?[0-9]+\.[0-9]{6}$"
-    [[ $1 =~ $pattern ]] || e2e_fail "log line not in the expected form: '$1'"
+    [[ $1 =~ $pattern ]] || test_fail "log line not in the expected form: '$1'"
 }
 
 # The number after "interval: " in a log line.

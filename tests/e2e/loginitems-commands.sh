@@ -9,17 +9,16 @@
 # nothing.
 # Usage: loginitems-commands.sh PROGRAM [window|tray] [full-disk]
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 menu=${2:-window} disk=${3:-}
 case "$menu/$disk" in
 window/ | tray/ | window/full-disk) ;;
-*) e2e_fail "usage: $0 PROGRAM [window|tray] [full-disk]" ;;
+*) test_fail "usage: $0 PROGRAM [window|tray] [full-disk]" ;;
 esac
 if [ -n "$disk" ]; then
-    e2e_require unshare mount
+    test_require unshare mount
     if [ "$(id -u)" -ne 0 ]; then
-        echo "SKIP: only root may mount the full file system" >&2
-        exit $e2e_skip
+        test_skip "only root may mount the full file system"
     fi
 fi
 e2e_edition "$program"
@@ -37,7 +36,7 @@ printf '[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-progr
 cp "$other" "$e2e_tmp/other.original"
 
 if [ "$menu" = tray ]; then
-    e2e_require trayer
+    test_require trayer
     trayer --edge top --align right --widthtype request --height 24 >"$e2e_tmp/trayer.log" 2>&1 &
     tray_pid=$!
     e2e_pids+=("$tray_pid")
@@ -69,8 +68,8 @@ fi
 
 # A day before the event, so that no event-begun notice stands in the way.
 e2e_launch "$launched" "$(e2e_time_from_event -86400)"
-window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock window did not appear"
-[ "$(e2e_window_kind "$window")" = normal ] || e2e_fail "the first window is not the clock"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "the clock window did not appear"
+[ "$(e2e_window_kind "$window")" = normal ] || test_fail "the first window is not the clock"
 
 # The program's window that the tray has embedded (XEmbed): the icon.
 tray_icon() {
@@ -85,52 +84,52 @@ tray_icon() {
 }
 
 if [ "$menu" = tray ]; then
-    e2e_wait_until 20 tray_icon >/dev/null || e2e_fail "no icon docked in the tray"
+    e2e_wait_until 20 tray_icon >/dev/null || test_fail "no icon docked in the tray"
     icon=$(tray_icon)
     e2e_close_window "$window"
-    e2e_window_gone "$window" || e2e_fail "the window did not close"
-    e2e_running "$e2e_pid" || e2e_fail "the program ended when its window closed to the tray"
+    e2e_window_gone "$window" || test_fail "the window did not close"
+    e2e_running "$e2e_pid" || test_fail "the program ended when its window closed to the tray"
 fi
 source "$(dirname "$0")/menus.sh"
 
 other_untouched() {
-    cmp -s "$other" "$e2e_tmp/other.original" || e2e_fail "the other program's entry was changed"
+    cmp -s "$other" "$e2e_tmp/other.original" || test_fail "the other program's entry was changed"
 }
 
 if [ -n "$disk" ]; then
     # The folders as the program sees them.
     autostart=/proc/$e2e_pid/root$autostart other=/proc/$e2e_pid/root$other
-    [ -f "$other" ] || e2e_fail "the program does not run on the full file system"
+    [ -f "$other" ] || test_fail "the program does not run on the full file system"
     choose_command 1 "Clock could not be set to run at startup." \
         "The folder ~/.config/autostart is on a full disk."
-    [ "$(ls -A "$autostart")" = other-program.desktop ] || e2e_fail "autostart holds: $(ls -A "$autostart")"
+    [ "$(ls -A "$autostart")" = other-program.desktop ] || test_fail "autostart holds: $(ls -A "$autostart")"
     other_untouched
     # Nothing to take away: that is done, full disk or not.
     choose_command 2 "Clock will no longer run at startup"
     other_untouched
-    e2e_running "$e2e_pid" || e2e_fail "the program ended"
+    e2e_running "$e2e_pid" || test_fail "the program ended"
     echo "PASS"
     exit 0
 fi
 
 choose_command 1 "Clock will now run at startup"
-[ -f "$entry" ] || e2e_fail "no entry at $entry; autostart holds: $(ls -A "$autostart")"
-[ "$(ls -A "$autostart" | wc -l)" -eq 2 ] || e2e_fail "autostart holds: $(ls -A "$autostart")"
+[ -f "$entry" ] || test_fail "no entry at $entry; autostart holds: $(ls -A "$autostart")"
+[ "$(ls -A "$autostart" | wc -l)" -eq 2 ] || test_fail "autostart holds: $(ls -A "$autostart")"
 # The build directory's path needs no escapes beyond the quotes.
-grep -qxF "Exec=\"$(readlink -f "$program")\"" "$entry" || e2e_fail "the entry starts something else: $(cat "$entry")"
+grep -qxF "Exec=\"$(readlink -f "$program")\"" "$entry" || test_fail "the entry starts something else: $(cat "$entry")"
 if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$entry" || e2e_fail "the entry is not a valid desktop entry"
+    desktop-file-validate "$entry" || test_fail "the entry is not a valid desktop entry"
 fi
 other_untouched
 
 # Asking again keeps the one entry.
 choose_command 1 "Clock will now run at startup"
-[ "$(ls -A "$autostart" | wc -l)" -eq 2 ] || e2e_fail "a second run-at-startup changed autostart: $(ls -A "$autostart")"
+[ "$(ls -A "$autostart" | wc -l)" -eq 2 ] || test_fail "a second run-at-startup changed autostart: $(ls -A "$autostart")"
 
 choose_command 2 "Clock will no longer run at startup"
-[ ! -e "$entry" ] || e2e_fail "the entry is still there"
-[ "$(ls -A "$autostart")" = other-program.desktop ] || e2e_fail "autostart holds: $(ls -A "$autostart")"
+[ ! -e "$entry" ] || test_fail "the entry is still there"
+[ "$(ls -A "$autostart")" = other-program.desktop ] || test_fail "autostart holds: $(ls -A "$autostart")"
 other_untouched
 
-e2e_running "$e2e_pid" || e2e_fail "the program ended"
+e2e_running "$e2e_pid" || test_fail "the program ended"
 echo "PASS"

@@ -6,7 +6,7 @@
 # its first command, then removed. Every other program's entry keeps its bytes.
 # Usage: loginitems-program-path.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_open_desktop "$program"
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
@@ -37,7 +37,7 @@ foreign_untouched() {
     local original
     for original in "$e2e_tmp/originals"/*; do
         cmp -s "$original" "$autostart/$(basename "$original")" ||
-            e2e_fail "$(basename "$original") was changed or removed $1"
+            test_fail "$(basename "$original") was changed or removed $1"
     done
 }
 
@@ -46,22 +46,22 @@ autostart_holds() {
     local expected="other-appimage.desktop twin.desktop"
     [ "$1" = with ] && expected="$edition_name.desktop $expected"
     [ "$(ls -A "$autostart" | LC_ALL=C sort | xargs)" = "$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort | xargs)" ] ||
-        e2e_fail "autostart holds: $(ls -A "$autostart" | xargs) $2"
+        test_fail "autostart holds: $(ls -A "$autostart" | xargs) $2"
 }
 
 our_entry_starts_this_copy() {
-    grep -qxF "Exec=\"$installed\"" "$entry" || e2e_fail "our entry starts something else $1: $(cat "$entry")"
+    grep -qxF "Exec=\"$installed\"" "$entry" || test_fail "our entry starts something else $1: $(cat "$entry")"
 }
 
 # A day before the event, so that no event-begun notice stands in the way.
 e2e_launch "$installed" "$(e2e_time_from_event -86400)"
-window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the clock window did not appear"
+window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "the clock window did not appear"
 source "$(dirname "$0")/menus.sh"
 
 # Upgraded before the first command, as a clock that runs all day is.
 cp "$program" "$installed.new"
 mv -f "$installed.new" "$installed"
-[[ $(readlink "/proc/$e2e_pid/exe") == *" (deleted)" ]] || e2e_fail "the upgrade did not replace the running file"
+[[ $(readlink "/proc/$e2e_pid/exe") == *" (deleted)" ]] || test_fail "the upgrade did not replace the running file"
 
 choose_command 1 "Clock will now run at startup"
 autostart_holds with "after run-at-startup"
@@ -80,5 +80,5 @@ choose_command 2 "Clock will no longer run at startup"
 autostart_holds without "after don't-run-at-startup, uninstalled"
 foreign_untouched "by don't-run-at-startup"
 
-e2e_running "$e2e_pid" || e2e_fail "the program ended"
+e2e_running "$e2e_pid" || test_fail "the program ended"
 echo "PASS"

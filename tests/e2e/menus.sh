@@ -36,7 +36,7 @@ open_menu() {
     fi
     xdotool mousemove "$x" "$y"
     xdotool mousedown 3
-    e2e_wait_until 5 window_count_is $((shown_windows + 1)) || e2e_fail "the right button opened no $menu menu"
+    e2e_wait_until 5 window_count_is $((shown_windows + 1)) || test_fail "the right button opened no $menu menu"
     xdotool mouseup 3
 }
 
@@ -51,13 +51,13 @@ choose_command() {
         xdotool key Down
     done
     xdotool key Return
-    e2e_wait_until 10 notice_window >/dev/null || e2e_fail "no notice after choosing item $position"
+    e2e_wait_until 10 notice_window >/dev/null || test_fail "no notice after choosing item $position"
     notice=$(notice_window)
     e2e_wait_until 10 e2e_notice_shows "$text" ${reason:+"$reason"} || {
         e2e_accessible_objects >&2
-        e2e_fail "the notice does not read exactly '$text' ${reason:+and '$reason' }with one OK button"
+        test_fail "the notice does not read exactly '$text' ${reason:+and '$reason' }with one OK button"
     }
     xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return
-    e2e_wait_until 10 window_count_is "$shown_windows" || e2e_fail "Return did not dismiss the notice"
+    e2e_wait_until 10 window_count_is "$shown_windows" || test_fail "Return did not dismiss the notice"
 }

@@ -4,21 +4,21 @@
 # Usage: no-display.sh PROGRAM [none|wayland-without-compositor]
 source "$(dirname "$0")/lib.sh"
 program=$1 case=${2:-none}
-[ -x "$program" ] || e2e_fail "no program at $program"
+[ -x "$program" ] || test_fail "no program at $program"
 e2e_isolate_environment
 cd "$e2e_tmp"
 case "$case" in
 none) ;;
 wayland-without-compositor) export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=orvanta-wayland ;;
-*) e2e_fail "unknown case $case" ;;
+*) test_fail "unknown case $case" ;;
 esac
 ulimit -c unlimited 2>/dev/null || true
 
 status=0
 timeout 30 "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null || status=$?
-e2e_note "exit status $status, standard error: $(cat "$e2e_tmp/stderr.log")"
-[ "$status" -eq 1 ] || e2e_fail "exit status $status, expected 1"
-[ "$(wc -l <"$e2e_tmp/stderr.log")" -eq 1 ] || e2e_fail "standard error is not exactly one line"
-grep -q '[[:alnum:]]' "$e2e_tmp/stderr.log" || e2e_fail "the line on standard error is empty"
-! compgen -G "$e2e_tmp/core*" >/dev/null || e2e_fail "a core file was written"
+test_note "exit status $status, standard error: $(cat "$e2e_tmp/stderr.log")"
+[ "$status" -eq 1 ] || test_fail "exit status $status, expected 1"
+[ "$(wc -l <"$e2e_tmp/stderr.log")" -eq 1 ] || test_fail "standard error is not exactly one line"
+grep -q '[[:alnum:]]' "$e2e_tmp/stderr.log" || test_fail "the line on standard error is empty"
+! compgen -G "$e2e_tmp/core*" >/dev/null || test_fail "a core file was written"
 echo "PASS"

@@ -6,19 +6,19 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../packaging/lib.sh"
 program=$1 source_dir=$2
-e2e_require scrot file
+test_require scrot file
 picture=docs/clock-2016.png
-grep -qF "]($picture)" "$source_dir/README.md" || e2e_fail "the README does not show $picture"
-[ -f "$source_dir/$picture" ] || e2e_fail "no picture at $picture"
+grep -qF "]($picture)" "$source_dir/README.md" || test_fail "the README does not show $picture"
+[ -f "$source_dir/$picture" ] || test_fail "no picture at $picture"
 
 # A skip of the script (a tool missing) is this test's skip.
 status=0
 "$source_dir/scripts/screenshot.sh" "$e2e_tmp/now.png" "$program" >"$e2e_tmp/screenshot.log" 2>&1 || status=$?
-[ "$status" -ne "$e2e_skip" ] || exit "$e2e_skip"
-[ "$status" -eq 0 ] || e2e_fail "scripts/screenshot.sh failed: $(cat "$e2e_tmp/screenshot.log")"
+[ "$status" -ne "$test_skip_status" ] || exit "$test_skip_status"
+[ "$status" -eq 0 ] || test_fail "scripts/screenshot.sh failed: $(cat "$e2e_tmp/screenshot.log")"
 
 committed=$(png_size "$source_dir/$picture") now=$(png_size "$e2e_tmp/now.png")
-[ -n "$now" ] || e2e_fail "the new picture is not a PNG"
+[ -n "$now" ] || test_fail "the new picture is not a PNG"
 [ "$committed" = "$now" ] ||
-    e2e_fail "$picture is $committed, the program now $now: run scripts/screenshot.sh and commit it"
+    test_fail "$picture is $committed, the program now $now: run scripts/screenshot.sh and commit it"
 echo "PASS"

@@ -6,7 +6,7 @@
 # start is a clock of its own, as before.
 # Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/editions.sh"
+source "$(dirname "$0")/../support/editions.sh"
 program=$1 other=$2 mode=$3
 e2e_open_desktop "$program"
 start_time=$(e2e_time_from_event -86400)
@@ -25,13 +25,13 @@ start_again() {
 # tray comes back as a new X window).
 expect_brought_forward() {
     [ "$(cat "$e2e_tmp/again.status")" = 0 ] ||
-        e2e_fail "$1: the second start ended with status $(cat "$e2e_tmp/again.status")"
+        test_fail "$1: the second start ended with status $(cat "$e2e_tmp/again.status")"
     [ ! -s "$e2e_tmp/again.out" ] && [ ! -s "$e2e_tmp/again.err" ] ||
-        e2e_fail "$1: the second start printed: $(cat "$e2e_tmp/again.out" "$e2e_tmp/again.err")"
-    e2e_wait_until 10 one_main_window || e2e_fail "$1: main windows in view: $(main_windows | xargs)"
+        test_fail "$1: the second start printed: $(cat "$e2e_tmp/again.out" "$e2e_tmp/again.err")"
+    e2e_wait_until 10 one_main_window || test_fail "$1: main windows in view: $(main_windows | xargs)"
     window=$(main_windows)
-    [ "$(xdotool getwindowpid "$window")" = "$first" ] || e2e_fail "$1: the window is not the first clock's"
-    e2e_wait_until 10 e2e_has_focus "$window" || e2e_fail "$1: the window did not get the focus"
+    [ "$(xdotool getwindowpid "$window")" = "$first" ] || test_fail "$1: the window is not the first clock's"
+    e2e_wait_until 10 e2e_has_focus "$window" || test_fail "$1: the window did not get the focus"
 }
 
 # The X server time of the user's last action in window $1, as Qt's X11 plugin records it.
@@ -67,14 +67,14 @@ main_windows() {
 case "$mode" in
 bus)
     e2e_start_bus
-    e2e_require trayer
+    test_require trayer
     # An X11 tray, so that closing the window leaves the clock running behind its icon.
     trayer --edge top --align right --widthtype request --height 24 >"$e2e_tmp/trayer.log" 2>&1 &
     e2e_pids+=($!)
     e2e_launch "$program" "$start_time"
     first=$e2e_pid
-    window=$(e2e_wait_for_window "$first" 30) || e2e_fail "no window appeared"
-    e2e_wait_until 10 e2e_has_focus "$window" || e2e_fail "the first window did not get the focus"
+    window=$(e2e_wait_for_window "$first" 30) || test_fail "no window appeared"
+    e2e_wait_until 10 e2e_has_focus "$window" || test_fail "the first window did not get the focus"
 
     start_again "$program"
     expect_brought_forward "in view"
@@ -84,42 +84,42 @@ bus)
     expect_brought_forward "minimised"
 
     e2e_close_window "$window"
-    e2e_wait_until 10 e2e_window_gone "$window" || e2e_fail "the window did not close"
-    e2e_running "$first" || e2e_fail "the clock ended on closing although a tray was there"
+    e2e_wait_until 10 e2e_window_gone "$window" || test_fail "the window did not close"
+    e2e_running "$first" || test_fail "the clock ended on closing although a tray was there"
     start_again "$program" "orvanta-test-$$-1_TIME0"
     expect_brought_forward "closed to the tray"
 
     e2e_launch "$other" "$start_time"
-    other_window=$(e2e_wait_for_window "$e2e_pid" 30) || e2e_fail "the other edition did not start beside it"
-    e2e_wait_until 10 e2e_has_focus "$other_window" || e2e_fail "the other edition's window did not get the focus"
+    other_window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "the other edition did not start beside it"
+    e2e_wait_until 10 e2e_has_focus "$other_window" || test_fail "the other edition's window did not get the focus"
     e2e_pid=$first
     # As a launcher would, after the user's last action in the other window.
     start_again "$program" "orvanta-test-$$-2_TIME$(last_user_time "$other_window")"
     expect_brought_forward "behind the other edition"
-    e2e_window_viewable "$other_window" || e2e_fail "the other edition's window went away"
+    e2e_window_viewable "$other_window" || test_fail "the other edition's window went away"
 
     # Once the event has begun the running clock's notice, which must be answered first, is what
     # comes forward with the focus.
     e2e_stop "$first"
     e2e_launch "$program" "$(e2e_time_from_event 60)"
     first=$e2e_pid
-    e2e_wait_until 30 notice_shown || e2e_fail "no notice appeared after the event"
+    e2e_wait_until 30 notice_shown || test_fail "no notice appeared after the event"
     notice=$(notice_window)
     timeout 5 xdotool windowactivate --sync "$other_window" >/dev/null 2>&1 || true
-    e2e_wait_until 10 e2e_has_focus "$other_window" || e2e_fail "the other edition's window did not get the focus"
+    e2e_wait_until 10 e2e_has_focus "$other_window" || test_fail "the other edition's window did not get the focus"
     start_again "$program"
-    [ "$(cat "$e2e_tmp/again.status")" = 0 ] || e2e_fail "notice: the second start ended with status $(cat "$e2e_tmp/again.status")"
-    e2e_wait_until 10 e2e_has_focus "$notice" || e2e_fail "notice: the notice did not get the focus"
+    [ "$(cat "$e2e_tmp/again.status")" = 0 ] || test_fail "notice: the second start ended with status $(cat "$e2e_tmp/again.status")"
+    e2e_wait_until 10 e2e_has_focus "$notice" || test_fail "notice: the notice did not get the focus"
     ;;
 no-bus)
     e2e_launch "$program" "$start_time"
     first=$e2e_pid
-    e2e_wait_for_window "$first" 30 >/dev/null || e2e_fail "no window appeared"
+    e2e_wait_for_window "$first" 30 >/dev/null || test_fail "no window appeared"
     e2e_launch "$program" "$start_time"
-    e2e_wait_for_window "$e2e_pid" 30 >/dev/null || e2e_fail "the second start opened no window of its own"
-    e2e_running "$first" || e2e_fail "the first clock ended"
-    ! grep -v ' interval: ' "$e2e_tmp/stderr.log" || e2e_fail "a clock printed more than its ticks"
+    e2e_wait_for_window "$e2e_pid" 30 >/dev/null || test_fail "the second start opened no window of its own"
+    e2e_running "$first" || test_fail "the first clock ended"
+    ! grep -v ' interval: ' "$e2e_tmp/stderr.log" || test_fail "a clock printed more than its ticks"
     ;;
-*) e2e_fail "usage: $0 PROGRAM OTHER_EDITION_PROGRAM bus|no-bus" ;;
+*) test_fail "usage: $0 PROGRAM OTHER_EDITION_PROGRAM bus|no-bus" ;;
 esac
 echo "PASS"

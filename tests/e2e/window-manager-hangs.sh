@@ -13,12 +13,12 @@ kill -STOP "$window_manager"
 
 e2e_launch "$program"
 said_so() { grep -q ': cannot show its window: ' "$e2e_tmp/stderr.log"; }
-e2e_wait_until 30 said_so || e2e_fail "nothing on standard error about the window that is not shown"
+e2e_wait_until 30 said_so || test_fail "nothing on standard error about the window that is not shown"
 line=$(grep ': cannot show its window: ' "$e2e_tmp/stderr.log")
-[[ $line == "${program##*/}: cannot show its window: "* ]] || e2e_fail "the message does not begin with the program's name: '$line'"
-e2e_running "$e2e_pid" || e2e_fail "the program ended"
-! e2e_has_visible_window "$e2e_pid" || e2e_fail "a window was mapped while the window manager was stopped"
+[[ $line == "${program##*/}: cannot show its window: "* ]] || test_fail "the message does not begin with the program's name: '$line'"
+e2e_running "$e2e_pid" || test_fail "the program ended"
+! e2e_has_visible_window "$e2e_pid" || test_fail "a window was mapped while the window manager was stopped"
 
 kill -CONT "$window_manager"
-e2e_wait_for_window "$e2e_pid" 10 >/dev/null || e2e_fail "no window once the window manager answered again"
+e2e_wait_for_window "$e2e_pid" 10 >/dev/null || test_fail "no window once the window manager answered again"
 echo "PASS"

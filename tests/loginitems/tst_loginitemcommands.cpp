@@ -2,18 +2,16 @@
 // matching items to the program's path, the notices, and that every list handle is given back.
 // The program's path is fixed for the whole run through $APPIMAGE and $APPDIR, set as an
 // AppImage's runtime sets them for the program inside its mount: this test program lies in $APPDIR.
-#include "AutostartFixture.h"
-#include "FileFaults.h"
+#include "tests/support/AutostartFixture.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include "clock/AppDelegate.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <functional>
 
@@ -22,6 +20,7 @@
 #include <unistd.h>
 
 using orvanta::AppDelegate;
+using orvanta::testing::NoticeDismisser;
 using platform::SharedFileList;
 using Reason = platform::SharedFileListError::Reason;
 
@@ -38,24 +37,12 @@ struct Notice {
 
 // Runs `command` and answers every notice it raises with its first button.
 Notice answerNotices(const std::function<void()>& command) {
-    Notice notice;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&notice] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        ++notice.count;
-        notice.text = box->text();
-        notice.informativeText = box->informativeText();
-        notice.buttons.clear();
-        for (const QAbstractButton* button : box->buttons())
-            notice.buttons.append(button->text());
-        box->buttons().first()->click();
-    });
-    poll.start();
+    NoticeDismisser::Options answering;
+    answering.pollMilliseconds = 10;
+    const NoticeDismisser notices(answering);
     command();
-    return notice;
+    const orvanta::testing::SeenNotice last = notices.last();
+    return {notices.count(), last.text, last.informativeText, last.buttonTitles};
 }
 
 } // namespace

@@ -2,25 +2,25 @@
 # The package's control data: the project's version, Depends computed from the binaries, no
 # maintainer scripts, and exactly the files that the install rules name.
 source "$(dirname "$0")/lib.sh"
-packaging_require dpkg-deb
+test_require dpkg-deb
 
 deb=$1 version=$2
 shift 2
 icon_sizes=("$@")
 field() { dpkg-deb --field "$deb" "$1"; }
 
-[ "$(field Package)" = orvanta-clock ] || packaging_fail "package is named '$(field Package)'"
-[ "$(field Version)" = "$version" ] || packaging_fail "version '$(field Version)', not '$version'"
+[ "$(field Package)" = orvanta-clock ] || test_fail "package is named '$(field Package)'"
+[ "$(field Version)" = "$version" ] || test_fail "version '$(field Version)', not '$version'"
 depends=$(field Depends)
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    [[ $depends =~ (^|[ ,])"$library"([ ,]|$) ]] || packaging_fail "Depends lacks $library: '$depends'"
+    [[ $depends =~ (^|[ ,])"$library"([ ,]|$) ]] || test_fail "Depends lacks $library: '$depends'"
 done
 
 control=$(mktemp -d)
 trap 'rm -rf "$control"' EXIT
 dpkg-deb --control "$deb" "$control"
 extra=$(find "$control" -mindepth 1 ! -name control ! -name md5sums -printf '%f ')
-[ -z "$extra" ] || packaging_fail "unexpected control files: $extra"
+[ -z "$extra" ] || test_fail "unexpected control files: $extra"
 
 expected=(
     ./usr/share/doc/orvanta-clock/changelog.gz
@@ -42,12 +42,12 @@ for edition in "${editions[@]}"; do
 done
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar --list | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
-[ "$actual" = "$wanted" ] || packaging_fail "files differ from the install rules:
+[ "$actual" = "$wanted" ] || test_fail "files differ from the install rules:
 $(diff <(echo "$wanted") <(echo "$actual") || true)"
 for edition in "${editions[@]}"; do
     launcher=$(dpkg-deb --fsys-tarfile "$deb" |
         tar --extract --to-stdout "./usr/share/applications/$(edition_id "$edition").desktop")
     grep -qx "Exec=/usr/bin/$(edition_program "$edition")" <<<"$launcher" ||
-        packaging_fail "the $edition launcher does not start /usr/bin/$(edition_program "$edition")"
+        test_fail "the $edition launcher does not start /usr/bin/$(edition_program "$edition")"
 done
 echo "package: version $version, ${#expected[@]} files, Depends: $depends"

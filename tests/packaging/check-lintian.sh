@@ -1,8 +1,8 @@
 # Usage: check-lintian.sh DEB
 # lintian finds no error in the package; its other findings are printed for the log.
 source "$(dirname "$0")/lib.sh"
-packaging_require lintian
+test_require lintian
 
 lintian --fail-on error --display-info --tag-display-limit 0 "$1" >&2 ||
-    packaging_fail "lintian reports errors in ${1##*/}"
+    test_fail "lintian reports errors in ${1##*/}"
 echo "lintian: no errors in ${1##*/}"

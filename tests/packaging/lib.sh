@@ -1,31 +1,7 @@
 # Helpers for the checks of what the project installs. Sourced by the check scripts.
 
-set -euo pipefail
-
-readonly packaging_skip=77
-readonly editions=(2016 2015)
-
-packaging_fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-packaging_note() { echo "# $*" >&2; }
-
-# Skips the check when one of the named tools is missing.
-packaging_require() {
-    local tool
-    for tool in "$@"; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed" >&2
-            exit $packaging_skip
-        fi
-    done
-}
-
-edition_id() { echo "org.orvanta.Clock$1"; }
-
-edition_program() { echo "orvanta-clock-$1"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/editions.sh"
 
 # desktop_entry_value FILE KEY: the value of KEY in the file's [Desktop Entry] group.
 desktop_entry_value() {

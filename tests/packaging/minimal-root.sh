@@ -8,17 +8,14 @@
 source "$(dirname "$0")/lib.sh"
 
 if [ "${ORVANTA_PACKAGE_TEST:-}" != 1 ]; then
-    echo "SKIP: downloads a Debian root; set ORVANTA_PACKAGE_TEST=1 to run it" >&2
-    exit $packaging_skip
+    test_skip "downloads a Debian root; set ORVANTA_PACKAGE_TEST=1 to run it"
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: making and entering a Debian root needs root" >&2
-    exit $packaging_skip
+    test_skip "making and entering a Debian root needs root"
 fi
-packaging_require mmdebstrap unshare chroot Xvfb openbox xdotool
+test_require mmdebstrap unshare chroot Xvfb openbox xdotool
 if ! unshare --mount true 2>/dev/null; then
-    echo "SKIP: this machine allows no mount namespace (a container without the right)" >&2
-    exit $packaging_skip
+    test_skip "this machine allows no mount namespace (a container without the right)"
 fi
 deb=$(realpath "$1")
 tests=$(realpath "$(dirname "$0")/..")
@@ -37,7 +34,7 @@ for list in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list; do
     fi
 done
 mmdebstrap --variant=apt --quiet bookworm "$root" "${sources[@]}" >&2 ||
-    packaging_fail "mmdebstrap could not make a Debian root"
+    test_fail "mmdebstrap could not make a Debian root"
 cp "$deb" "$root/tmp/"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
@@ -53,5 +50,5 @@ unshare --mount --propagation private bash -c '
         </dev/null >&2
     bash "$tests/e2e/first-start.sh" /usr/bin/orvanta-clock-2016 10 "$root"
 ' minimal-root "$root" "${deb##*/}" "$tests" ||
-    packaging_fail "the installed clock did not show its first window at every first start in a minimal root"
+    test_fail "the installed clock did not show its first window at every first start in a minimal root"
 echo "package: ten first starts in a minimal Debian 12 root"

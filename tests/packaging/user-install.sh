@@ -7,7 +7,7 @@
 # folder that was there stays. As root, the install leaves the build folder's lists to their owner.
 source "$(dirname "$0")/../e2e/lib.sh"
 build=$1
-e2e_require desktop-file-validate gio
+test_require desktop-file-validate gio
 e2e_isolate_environment
 e2e_start_xvfb
 
@@ -36,12 +36,12 @@ install_into() {
         touch "$marker"
     fi
     cmake --install "$build" --prefix "$prefix" >"$e2e_tmp/install.log" 2>&1 ||
-        e2e_fail "the install failed: $(cat "$e2e_tmp/install.log")"
+        test_fail "the install failed: $(cat "$e2e_tmp/install.log")"
     if [ "$(id -u)" -eq 0 ]; then
         local taken
         taken=$(find "$build" -newer "$marker" -user root ! -path "$build/Testing/*" -print)
         chown "$owner" "$manifest" "$folders_record"
-        [ -z "$taken" ] || e2e_fail "the install as root left files of root's in the build folder: $taken"
+        [ -z "$taken" ] || test_fail "the install as root left files of root's in the build folder: $taken"
     fi
 }
 
@@ -55,20 +55,20 @@ check_prefix() {
         program="orvanta-clock-$edition"
         launcher="$prefix/share/applications/org.orvanta.Clock$edition.desktop"
         path=$(realpath "$prefix/bin/$program")
-        report=$(desktop-file-validate "$launcher" 2>&1) || e2e_fail "$launcher: $report"
+        report=$(desktop-file-validate "$launcher" 2>&1) || test_fail "$launcher: $report"
         PATH=/usr/bin:/bin gio launch "$launcher" >"$e2e_tmp/gio.log" 2>&1 ||
-            e2e_fail "gio launch $launcher failed: $(cat "$e2e_tmp/gio.log")"
+            test_fail "gio launch $launcher failed: $(cat "$e2e_tmp/gio.log")"
         e2e_wait_until 20 process_running "$path" >/dev/null ||
-            e2e_fail "the launcher did not start $path: $(grep Exec "$launcher")"
+            test_fail "the launcher did not start $path: $(grep Exec "$launcher")"
         pid=$(process_running "$path")
         e2e_pids+=("$pid")
-        window=$(e2e_wait_for_window "$pid" 30) || e2e_fail "$program started from its launcher shows no window"
-        e2e_note "$program from $launcher: pid $pid, window $window"
+        window=$(e2e_wait_for_window "$pid" 30) || test_fail "$program started from its launcher shows no window"
+        test_note "$program from $launcher: pid $pid, window $window"
         e2e_stop "$pid"
     done
     cmake --build "$build" --target uninstall >"$e2e_tmp/uninstall.log" 2>&1 ||
-        e2e_fail "the uninstall target failed: $(cat "$e2e_tmp/uninstall.log")"
-    [ "$(cd "$home" && find . | sort)" = "$before" ] || e2e_fail "uninstalling left the home changed:
+        test_fail "the uninstall target failed: $(cat "$e2e_tmp/uninstall.log")"
+    [ "$(cd "$home" && find . | sort)" = "$before" ] || test_fail "uninstalling left the home changed:
 $(diff <(echo "$before") <(cd "$home" && find . | sort) || true)"
 }
 

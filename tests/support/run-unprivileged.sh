@@ -4,14 +4,12 @@
 # one skip there. Skipped (77) unless started as root. The program is copied to a folder of that
 # user's, since the build tree may lie where it cannot reach.
 # Usage: run-unprivileged.sh PROGRAM [ARGS...]
-set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: not root, so the test's own run is unprivileged already" >&2
-    exit 77
+    test_skip "not root, so the test's own run is unprivileged already"
 fi
 if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
-    echo "SKIP: setpriv (util-linux) or the user nobody is missing" >&2
-    exit 77
+    test_skip "setpriv (util-linux) or the user nobody is missing"
 fi
 program=$1
 shift

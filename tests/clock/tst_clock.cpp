@@ -1,7 +1,8 @@
 // The clock controller through the real platform layer on the offscreen platform: the countdown's
 // texts and log line for each interval, the event-begun notice, the launch sequence, ownership.
 
-#include "tests/clock/ClockFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
@@ -26,6 +27,7 @@ using orvanta::AppDelegate;
 using orvanta::EditionProfile;
 using orvanta::testing::LogCapture;
 using orvanta::testing::NoticeDismisser;
+using orvanta::testing::SeenNotice;
 
 namespace {
 
@@ -116,7 +118,7 @@ private slots:
     void zeroIntervalCountsAndTheNextNegativeTickNotices();
     void missingWindowAndFieldsAreSkipped();
     void unreadableDateTextGivesZeroOnEveryTick();
-    void timerTicksEvery15SecondsAndNeverAfterTheController();
+    void timerTicksEveryPeriodAndNeverAfterTheController();
     void ownersHoldTheNewObjectBeforeGivingUpTheOld();
     void destructionGivesUpMinutesHoursDaysThenTheEventDate();
     void windowReferenceDoesNotOutliveTheWindow();
@@ -183,7 +185,7 @@ void ClockTest::tickShowsTheRemainingTime() {
     clock.delegate().setEventDate(platform::Date::dateWithString(profileOf(edition).eventDateText));
     platform::ScopedNowOverride now(instantOf(edition) - interval);
     QStringList textsAtNotice;
-    NoticeDismisser notices([&] { textsAtNotice = clock.texts(); });
+    NoticeDismisser notices([&](const SeenNotice&) { textsAtNotice = clock.texts(); });
     LogCapture capture;
 
     clock.delegate().updateLoop();
@@ -310,7 +312,7 @@ void ClockTest::launchAfterTheEventNoticesOnceBeforeShowingTheWindow() {
     platform::ScopedNowOverride now(instant + 3600.0);
     QStringList textsAtNotice;
     bool windowVisibleAtNotice = true;
-    NoticeDismisser notices([&] {
+    NoticeDismisser notices([&](const SeenNotice&) {
         textsAtNotice = clock.texts();
         windowVisibleAtNotice = clock.windowWidget()->isVisible();
     });
@@ -395,19 +397,25 @@ void ClockTest::unreadableDateTextGivesZeroOnEveryTick() {
     QCOMPARE(clock.texts(), (QStringList{"000", "00", "00"}));
 }
 
-void ClockTest::timerTicksEvery15SecondsAndNeverAfterTheController() {
-    auto clock = std::make_unique<LoadedClock>(orvanta::edition2015Profile);
-    QVERIFY(clock->loaded());
+// With a period of one second in place of the programs' fifteen, and the same half-second margins.
+void ClockTest::timerTicksEveryPeriodAndNeverAfterTheController() {
+    LoadedClock clock(orvanta::edition2015Profile);
+    QVERIFY(clock.loaded());
+    constexpr double period = 1.0;
+    auto delegate = std::make_unique<AppDelegate>(orvanta::edition2015Profile, period);
+    delegate->setDays(clock.field("days"));
+    delegate->setHours(clock.field("hours"));
+    delegate->setMinutes(clock.field("minutes"));
     platform::ScopedNowOverride now(instantOf(2015) - 3600.0);
     LogCapture capture;
 
-    clock->delegate().applicationDidFinishLaunching(platform::Notification{});
-    QTest::qWait(14500);
+    delegate->applicationDidFinishLaunching(platform::Notification{});
+    QTest::qWait(500);
     QCOMPARE(capture.intervalMessages().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(capture.intervalMessages().size(), 2, 1500);
 
-    clock.reset();
-    QTest::qWait(15500);
+    delegate.reset();
+    QTest::qWait(1500);
     QCOMPARE(capture.intervalMessages().size(), 2);
 }
 
@@ -470,4 +478,4 @@ void ClockTest::windowReferenceDoesNotOutliveTheWindow() {
 }
 
 QTEST_MAIN(ClockTest)
-#include "ClockTest.moc"
+#include "tst_clock.moc"

@@ -8,14 +8,13 @@
 #include "platform/Interface.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "tests/support/NoticeDismisser.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -27,6 +26,8 @@
 #include <memory>
 
 using namespace platform;
+using orvanta::testing::NoticeDismisser;
+using orvanta::testing::SeenNotice;
 
 namespace {
 
@@ -71,13 +72,12 @@ void startWatchdog(int milliseconds) {
     });
 }
 
-void pressOkOfNoticeAfter(int milliseconds) {
-    QTimer::singleShot(milliseconds, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            report("noticeTitle=" + box->windowTitle());
-            box->buttons().front()->click();
-        }
-    });
+std::unique_ptr<NoticeDismisser> pressOkOfNoticeAfter(int milliseconds) {
+    NoticeDismisser::Options closing = NoticeDismisser::closingOnceAfter(milliseconds);
+    closing.atNotice = [](const SeenNotice& notice) {
+        report("noticeTitle=" + notice.windowTitle);
+    };
+    return std::make_unique<NoticeDismisser>(closing);
 }
 
 // The program's delegate in the child: what it does at launch is the scenario's.
@@ -163,7 +163,7 @@ private:
                 }
             },
             true);
-        pressOkOfNoticeAfter(8 * periodMs);
+        const auto closer = pressOkOfNoticeAfter(8 * periodMs);
         Alert alert;
         alert.setMessageText("The event has begun.");
         alert.addButtonWithTitle("OK");

@@ -1,11 +1,11 @@
 #include "platform/Format.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -34,44 +34,15 @@ private slots:
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 // Runs `write` with standard error sent into a pipe and returns what it wrote there.
 template <class Write> QByteArray captureStandardError(Write write) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return {};
-    const FileDescriptor readEnd(ends[0]);
-    {
-        const FileDescriptor writeEnd(ends[1]);
-        const FileDescriptor savedError(::dup(STDERR_FILENO));
-        ::dup2(writeEnd.get(), STDERR_FILENO);
-        write();
-        ::dup2(savedError.get(), STDERR_FILENO);
-    }
-    QByteArray captured;
-    char buffer[4096];
-    ssize_t length;
-    while ((length = ::read(readEnd.get(), buffer, sizeof buffer)) > 0)
-        captured.append(buffer, length);
-    return captured;
+    orvanta::testing::LogCapture capture;
+    write();
+    return capture.written();
 }
 
-const QString linePattern = QStringLiteral(
-    R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) foundation_format\[(\d+):(\d+)\] (.*)\n$)");
+const QString linePattern =
+    QStringLiteral(R"(^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) tst_format\[(\d+):(\d+)\] (.*)\n$)");
 
 QRegularExpressionMatch matchLogLine(const QByteArray& line) {
     static const QRegularExpression pattern(linePattern,

@@ -1,7 +1,7 @@
 // Each program's own interface file with the classes its entry file registers: the controller
 // gets that program's profile and its outlets, the drag view is placed and both commands arrive.
 
-#include "tests/clock/ClockFixtures.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include "clock/AppDelegate.h"
 #include "editions/Classes.h"
@@ -93,4 +93,4 @@ void EditionsTest::programWiresItsInterface() {
 }
 
 QTEST_MAIN(EditionsTest)
-#include "EditionsTest.moc"
+#include "tst_editions.moc"

@@ -5,14 +5,12 @@
 #include "platform/Application.h"
 #include "platform/Timer.h"
 #include "platform/qt/Backend.h"
+#include "tests/support/NoticeDismisser.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -20,58 +18,12 @@
 #include <memory>
 
 using namespace platform;
+using orvanta::testing::NoticeDismisser;
+using orvanta::testing::SeenNotice;
 
 namespace {
 
 constexpr double tickSeconds = 0.05;
-
-// Presses a button of the notice once it is open; the QTimer ends with this object.
-class NoticeCloser {
-public:
-    explicit NoticeCloser(int afterMilliseconds, int buttonIndex = 0) {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this, buttonIndex] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) {
-                timer_.start(10);
-                return;
-            }
-            seen_ = Seen{};
-            seen_.text = box->text();
-            seen_.modality = box->windowModality();
-            seen_.format = box->textFormat();
-            seen_.width = box->width();
-            for (QAbstractButton* button : box->buttons()) {
-                seen_.buttonTitles.append(button->text());
-            }
-            if (box->defaultButton()) {
-                seen_.defaultTitle = box->defaultButton()->text();
-            }
-            seen_.informativeText = box->informativeText();
-            if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
-                seen_.informativeFormat = label->textFormat();
-            }
-            box->buttons().at(buttonIndex)->click();
-        });
-        timer_.start(afterMilliseconds);
-    }
-
-    struct Seen {
-        QString text;
-        Qt::WindowModality modality = Qt::NonModal;
-        Qt::TextFormat format = Qt::AutoText;
-        QStringList buttonTitles;
-        QString defaultTitle;
-        QString informativeText;
-        Qt::TextFormat informativeFormat = Qt::AutoText;
-        int width = 0;
-    };
-    const Seen& seen() const { return seen_; }
-
-private:
-    QTimer timer_;
-    Seen seen_;
-};
 
 int runNotice(const char* text, std::initializer_list<const char*> buttons) {
     Alert alert;
@@ -109,26 +61,26 @@ private:
 };
 
 void AlertTimerTest::noticeShowsItsTextWithLineBreaks() {
-    NoticeCloser closer(20);
+    NoticeDismisser closer(NoticeDismisser::closingOnceAfter(20));
     QCOMPARE(runNotice("Thank you!\r\n\r\nThe event has begun.\r\n\r\n<b>Bye</b>", {"OK"}), 0);
-    QCOMPARE(closer.seen().text, QString("Thank you!\n\nThe event has begun.\n\n<b>Bye</b>"));
-    QCOMPARE(closer.seen().format, Qt::PlainText);
-    QCOMPARE(closer.seen().modality, Qt::ApplicationModal);
-    QCOMPARE(closer.seen().buttonTitles, QStringList{"OK"});
+    QCOMPARE(closer.last().text, QString("Thank you!\n\nThe event has begun.\n\n<b>Bye</b>"));
+    QCOMPARE(closer.last().format, Qt::PlainText);
+    QCOMPARE(closer.last().modality, Qt::ApplicationModal);
+    QCOMPARE(closer.last().buttonTitles, QStringList{"OK"});
 }
 
 // The explanation below the message is plain text too: a folder named like markup stays its name.
 void AlertTimerTest::noticeShowsItsInformativeTextAsWritten() {
-    NoticeCloser closer(20);
+    NoticeDismisser closer(NoticeDismisser::closingOnceAfter(20));
     Alert alert;
     alert.setMessageText("It failed.");
     alert.setInformativeText("The folder ~/<b>x</b>\r\nis full.");
     alert.addButtonWithTitle("OK");
     QCOMPARE(alert.runModal(), 0);
-    QCOMPARE(closer.seen().text, QString("It failed."));
-    QCOMPARE(closer.seen().informativeText, QString("The folder ~/<b>x</b>\nis full."));
-    QCOMPARE(closer.seen().informativeFormat, Qt::PlainText);
-    QCOMPARE(closer.seen().buttonTitles, QStringList{"OK"});
+    QCOMPARE(closer.last().text, QString("It failed."));
+    QCOMPARE(closer.last().informativeText, QString("The folder ~/<b>x</b>\nis full."));
+    QCOMPARE(closer.last().informativeFormat, Qt::PlainText);
+    QCOMPARE(closer.last().buttonTitles, QStringList{"OK"});
 }
 
 void AlertTimerTest::noticeReturnsTheChosenButton_data() {
@@ -142,24 +94,15 @@ void AlertTimerTest::noticeReturnsTheChosenButton() {
     QFETCH(int, pressed);
     // QMessageBox orders buttons by role; find the pressed one by its title.
     const QStringList titles{"Add", "Remove", "Cancel"};
-    QTimer timer;
-    QString defaultTitle;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            return;
-        }
-        timer.stop();
-        defaultTitle = box->defaultButton()->text();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == titles[pressed]) {
-                button->click();
-            }
-        }
-    });
-    timer.start(10);
+    NoticeDismisser::Options pressing;
+    pressing.pollMilliseconds = 10;
+    pressing.once = true;
+    pressing.press = [&](const SeenNotice& notice) {
+        return notice.buttonTitles.indexOf(titles[pressed]);
+    };
+    const NoticeDismisser notices(pressing);
     QCOMPARE(runNotice("Which?", {"Add", "Remove", "Cancel"}), pressed);
-    QCOMPARE(defaultTitle, QString("Add"));
+    QCOMPARE(notices.last().defaultTitle, QString("Add"));
 }
 
 void AlertTimerTest::noticeIsWideEnoughForItsTitle_data() {
@@ -180,13 +123,13 @@ void AlertTimerTest::noticeIsWideEnoughForItsTitle() {
     QFETCH(QString, text);
     const QString previous = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(title);
-    NoticeCloser closer(20);
+    NoticeDismisser closer(NoticeDismisser::closingOnceAfter(20));
     runNotice(text.toUtf8().constData(), {"OK"});
     QGuiApplication::setApplicationDisplayName(previous);
     QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     bold.setBold(true);
-    QVERIFY2(closer.seen().width > QFontMetrics(bold).horizontalAdvance(title),
-             qPrintable(QString("%1 pixels wide").arg(closer.seen().width)));
+    QVERIFY2(closer.last().width > QFontMetrics(bold).horizontalAdvance(title),
+             qPrintable(QString("%1 pixels wide").arg(closer.last().width)));
 }
 
 void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
@@ -229,7 +172,7 @@ void AlertTimerTest::noTickWhileANoticeIsOpen() {
             ticksWhileOpen += open;
         },
         true);
-    NoticeCloser closer(int(8 * tickSeconds * 1000));
+    NoticeDismisser closer(NoticeDismisser::closingOnceAfter(int(8 * tickSeconds * 1000)));
     open = true;
     runNotice("A notice", {"OK"});
     open = false;
@@ -253,7 +196,7 @@ void AlertTimerTest::heldTickComesOnceFromTheEventLoop() {
         },
         true);
     // Eight periods fall due while the notice is open.
-    NoticeCloser closer(int(8.5 * period * 1000));
+    NoticeDismisser closer(NoticeDismisser::closingOnceAfter(int(8.5 * period * 1000)));
     insideNoticeCaller = true;
     runNotice("A notice", {"OK"});
     QElapsedTimer sinceClosing;
@@ -291,7 +234,7 @@ void AlertTimerTest::tickThatOpensANoticeIsNotRepeatedMeanwhile() {
             }
             ++noticesShown;
             mostNoticesOpen = std::max(mostNoticesOpen, ++noticesOpen);
-            NoticeCloser closer(int(6 * tickSeconds * 1000));
+            NoticeDismisser closer(NoticeDismisser::closingOnceAfter(int(6 * tickSeconds * 1000)));
             runNotice("The event has begun.", {"OK"});
             --noticesOpen;
             notified = true;
@@ -308,15 +251,16 @@ void AlertTimerTest::nestedNoticesReleaseTicksAfterTheLast() {
         tickSeconds, [&] { ++ticks; }, true);
     QTimer inner;
     inner.setSingleShot(true);
-    std::unique_ptr<NoticeCloser> innerCloser;
+    std::unique_ptr<NoticeDismisser> innerCloser;
     int ticksWhenInnerClosed = -1;
     QObject::connect(&inner, &QTimer::timeout, [&] {
-        innerCloser = std::make_unique<NoticeCloser>(int(3 * tickSeconds * 1000));
+        innerCloser = std::make_unique<NoticeDismisser>(
+            NoticeDismisser::closingOnceAfter(int(3 * tickSeconds * 1000)));
         runNotice("Inner", {"OK"});
         ticksWhenInnerClosed = ticks;
     });
     inner.start(int(2 * tickSeconds * 1000));
-    NoticeCloser outerCloser(int(8 * tickSeconds * 1000));
+    NoticeDismisser outerCloser(NoticeDismisser::closingOnceAfter(int(8 * tickSeconds * 1000)));
     runNotice("Outer", {"OK"});
     QCOMPARE(ticksWhenInnerClosed, 0);
     QCOMPARE(ticks, 0);

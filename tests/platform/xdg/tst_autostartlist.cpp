@@ -1,8 +1,8 @@
 // The login-items list over temporary XDG autostart directories: which files are items and in
 // what order, insertion, removal, and what it never touches; then whether independent launchers
 // (GLib's, systemd's autostart generator) start exactly the program from an entry it wrote.
-#include "AutostartFixture.h"
-#include "FileFaults.h"
+#include "tests/support/AutostartFixture.h"
+#include "tests/support/FileFaults.h"
 
 #include "platform/SharedFileList.h"
 #include "platform/Url.h"
