@@ -18,6 +18,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -133,6 +134,9 @@ void Application::terminate(const Object* /*sender*/) {
 }
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
+    // A log whose reader has gone (a pipe closed by `head`, a restarted journal) loses its lines
+    // instead of ending the clock: a write there then fails with EPIPE, for Qt's messages too.
+    std::signal(SIGPIPE, SIG_IGN);
     // The program's path is fixed now, while the running file is still in its place: an upgrade
     // may replace or move it while the clock runs.
     Bundle::mainBundle();
