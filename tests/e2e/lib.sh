@@ -12,10 +12,12 @@ e2e_running() { kill -0 "$1" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$1/stat" 
 
 e2e_ended() { ! e2e_running "$1"; }
 
-# Stops a child: TERM, then KILL if it is still there after five seconds.
+# Stops a child: TERM (and CONT, should a test have stopped it), then KILL if it is still there
+# after five seconds.
 e2e_stop() {
     local tries
     kill -TERM "$1" 2>/dev/null || return 0
+    kill -CONT "$1" 2>/dev/null || true
     for ((tries = 0; tries < 50; tries++)); do
         e2e_running "$1" || break
         sleep 0.1
