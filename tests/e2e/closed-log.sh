@@ -12,9 +12,9 @@ test_require python3
 e2e_start_xvfb -fbdir "$e2e_tmp"
 e2e_start_window_manager
 
-# Three days and eleven hours and 14 s before the event: the tick after the one at launch shows ten
-# hours (and 59 minutes), so the window's digits change then.
-hours_boundary=$((3 * 86400 + 11 * 3600))
+# Three days, ten hours and 14 s before the event: the tick after the one at launch shows 09 hours
+# (and 59 minutes), digits whose ink begins further left than that of "10".
+hours_boundary=$((3 * 86400 + 10 * 3600))
 mkfifo "$e2e_tmp/log"
 head -n1 <"$e2e_tmp/log" >"$e2e_tmp/first-line" &
 reader=$!
@@ -31,18 +31,19 @@ xdotool mousemove 0 0
 read -r left top width height < <(xwininfo -id "$window" | awk '
     /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
     /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print x, y, w, h }')
-# The window's digits as fields of ink, and a digest of its picture.
+# The window's digits as fields of ink, "LEFT WIDTH" each: only other digits change them, not a
+# repaint for the focus.
 ink() {
     python3 "$(dirname "$0")/window-ink.py" "$e2e_tmp/Xvfb_screen0" "$left" "$top" "$width" \
-        "$height" 12 "$e2e_tmp/window.png"
+        "$height" 12 | paste -s -d ' '
 }
-picture() { ink >/dev/null && md5sum <"$e2e_tmp/window.png"; }
-digits_shown() { [ "$(ink | wc -l)" -ge 2 ]; }
+digits_shown() { [ "$(ink | wc -w)" -ge 4 ]; }
 e2e_wait_until 10 digits_shown || test_fail "the window shows no digits"
-shown=$(picture)
-picture_changed() { [ "$(picture)" != "$shown" ]; }
+shown=$(ink)
+digits_changed() { [ "$(ink)" != "$shown" ]; }
 # The next tick is due 15 s after the first.
-e2e_wait_until 30 picture_changed || test_fail "the window's digits did not change at the next tick"
+e2e_wait_until 30 digits_changed || test_fail "the window's digits did not change at the next tick"
+test_note "the digits' ink went from $shown to $(ink)"
 e2e_running "$e2e_pid" || test_fail "the clock ended when its log could not be written"
 e2e_window_viewable "$window" && digits_shown || test_fail "the clock no longer shows its window"
 echo "PASS"
