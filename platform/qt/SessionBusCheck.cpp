@@ -89,7 +89,8 @@ Outcome askForAnswer(int fd, Clock::time_point deadline) {
 }
 
 // The socket of a unix: address, by its path or its abstract name. The forms to listen on (dir,
-// tmpdir, runtime) and a name too long are nothing to connect to, for libdbus as here.
+// tmpdir, runtime), one naming both a path and a name, and a name too long are nothing to connect
+// to, for libdbus as here.
 Outcome tryUnixAddress(DBusAddressEntry* entry, Clock::time_point deadline) {
     const char* path = dbus_address_entry_get_value(entry, "path");
     const char* abstract = dbus_address_entry_get_value(entry, "abstract");
