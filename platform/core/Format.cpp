@@ -106,7 +106,8 @@ void appendLocalTimestamp(std::string& text) {
 }
 
 // Whole line in one write(2), so that lines of several threads or processes sharing the
-// stream never interleave; only a pipe that takes part of a long line needs the rest sent.
+// stream never interleave; only a pipe that takes part of a long line needs the rest sent. A
+// line that cannot be written (a reader gone, a full non-blocking pipe) is lost, at once.
 void writeToStandardError(const std::string& line) {
     std::size_t written = 0;
     while (written < line.size()) {

@@ -14,10 +14,13 @@
 #include "platform/qt/FirstWindowWatch.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/Session.h"
+#include "platform/qt/SessionBusCheck.h"
 #include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -27,6 +30,10 @@
 namespace platform {
 
 namespace {
+
+// Long enough for a bus that its session starts on demand at login; a hung one holds the window
+// back no longer.
+constexpr std::chrono::seconds sessionBusAnswerBound(2);
 
 std::string programName(int argc, char** argv, const ApplicationDescription& description) {
     if (argc > 0 && argv[0] && argv[0][0] != '\0') {
@@ -133,6 +140,9 @@ void Application::terminate(const Object* /*sender*/) {
 }
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
+    // A log whose reader has gone (a pipe closed by `head`, a restarted journal) loses its lines
+    // instead of ending the clock: a write there then fails with EPIPE, for Qt's messages too.
+    std::signal(SIGPIPE, SIG_IGN);
     // The program's path is fixed now, while the running file is still in its place: an upgrade
     // may replace or move it while the clock runs.
     Bundle::mainBundle();
@@ -148,6 +158,13 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
     if (const auto& platform = display.platformForQt()) {
         qputenv("QT_QPA_PLATFORM", platform->c_str());
+    }
+    // Qt's accessibility bridge, first of all, would wait for ever on a bus that takes the
+    // connection and never answers, and the window with it.
+    if (qt::sessionBusSilent(qt::sessionBusAddress(), sessionBusAnswerBound)) {
+        std::fprintf(stderr, "%s: the session bus does not answer: running without it\n",
+                     program.c_str());
+        qt::runWithoutSessionBus();
     }
     const QVariantMap launch = qt::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();

@@ -13,7 +13,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace platform::qt {
 
@@ -23,7 +26,7 @@ const QString applicationInterface = QStringLiteral("org.freedesktop.Application
 const QString activationTokenKey = QStringLiteral("activation-token");
 const QString startupIdKey = QStringLiteral("desktop-startup-id");
 
-// A running copy that does not answer in this time is taken to be hung.
+// A running copy that does not answer in this time, all attempts together, is taken to be hung.
 constexpr int activationTimeoutMs = 5000;
 
 // Bus names are dot-separated elements of letters, digits, '_' and '-', none starting with a
@@ -89,10 +92,13 @@ ApplicationService::ApplicationService(const QString& applicationId, QWidget* wi
         return;
     }
     new ApplicationAdaptor(*this);
-    // A name that has just been released (the running copy quitting) is tried once more.
-    for (int attempt = 0; attempt < 2 && !owned_ && !handedOver_; ++attempt) {
+    // A name that has just been released (the running copy quitting) is tried once more, within
+    // the same wait: a hung copy holds this start back once, not once an attempt.
+    const QDeadlineTimer deadline(activationTimeoutMs);
+    for (int attempt = 0; attempt < 2 && !owned_ && !handedOver_ && !deadline.hasExpired();
+         ++attempt) {
         owned_ = claimName();
-        handedOver_ = !owned_ && activateRunningCopy(launch);
+        handedOver_ = !owned_ && activateRunningCopy(launch, deadline);
     }
 }
 
@@ -120,12 +126,14 @@ bool ApplicationService::claimName() {
     return false;
 }
 
-bool ApplicationService::activateRunningCopy(const QVariantMap& launch) {
+bool ApplicationService::activateRunningCopy(const QVariantMap& launch,
+                                             const QDeadlineTimer& deadline) {
     QDBusMessage call = QDBusMessage::createMethodCall(name_, path_, applicationInterface,
                                                        QStringLiteral("Activate"));
     call << launch;
-    const QDBusMessage answer =
-        QDBusConnection::sessionBus().call(call, QDBus::Block, activationTimeoutMs);
+    // At least a millisecond: no timeout at all would mean QtDBus's default of 25 s.
+    const int timeoutMs = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
+    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, timeoutMs);
     return answer.type() == QDBusMessage::ReplyMessage;
 }
 

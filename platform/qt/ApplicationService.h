@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class QDeadlineTimer;
 class QWidget;
 
 namespace platform::qt {
@@ -37,7 +38,7 @@ public:
 
 private:
     bool claimName();
-    bool activateRunningCopy(const QVariantMap& launch);
+    bool activateRunningCopy(const QVariantMap& launch, const QDeadlineTimer& deadline);
 
     QString name_;
     QString path_;

@@ -12,10 +12,12 @@ e2e_running() { kill -0 "$1" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$1/stat" 
 
 e2e_ended() { ! e2e_running "$1"; }
 
-# Stops a child: TERM, then KILL if it is still there after five seconds.
+# Stops a child: TERM (and CONT, should a test have stopped it), then KILL if it is still there
+# after five seconds.
 e2e_stop() {
     local tries
     kill -TERM "$1" 2>/dev/null || return 0
+    kill -CONT "$1" 2>/dev/null || true
     for ((tries = 0; tries < 50; tries++)); do
         e2e_running "$1" || break
         sleep 0.1
@@ -181,11 +183,12 @@ e2e_faketime_library() {
     done
 }
 
-# e2e_launch PROGRAM [START_TIME]: starts PROGRAM with its standard error in $e2e_tmp/stderr.log;
-# with START_TIME ("2016-02-27 10:00:00", UTC) the program's system clock starts there and runs on
-# at the normal rate, while its monotonic clock, which Qt's timers use, stays real. Sets e2e_pid.
+# e2e_launch PROGRAM [START_TIME]: starts PROGRAM with its standard error in $e2e_tmp/stderr.log
+# (or where e2e_stderr names); with START_TIME ("2016-02-27 10:00:00", UTC) the program's system
+# clock starts there and runs on at the normal rate, while its monotonic clock, which Qt's timers
+# use, stays real. Sets e2e_pid.
 e2e_launch() {
-    local program=$1 start=${2:-}
+    local program=$1 start=${2:-} stderr=${e2e_stderr:-$e2e_tmp/stderr.log}
     [ -x "$program" ] || test_fail "no program at $program"
     if [ -n "$start" ]; then
         local library
@@ -196,9 +199,9 @@ e2e_launch() {
         # cache with shifted times and make every Qt program on it rescan all fonts.
         env LD_PRELOAD="$library" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-            "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+            "$program" >"$e2e_tmp/stdout.log" 2>"$stderr" </dev/null &
     else
-        "$program" >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
+        "$program" >"$e2e_tmp/stdout.log" 2>"$stderr" </dev/null &
     fi
     e2e_pid=$!
     e2e_pids+=("$e2e_pid")

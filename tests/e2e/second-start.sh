@@ -3,8 +3,9 @@
 # opens no window, and the running clock's window comes to the front with the focus, whether it was
 # in view, minimised, closed to the tray or behind another window (its notice instead, where one is
 # open); the other edition is a program of its own and runs beside it. Without a session bus each
-# start is a clock of its own, as before.
-# Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus
+# start is a clock of its own, as before, and so is one beside a copy that does not answer, after
+# one wait.
+# Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus|hung-copy
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 other=$2 mode=$3
@@ -51,6 +52,11 @@ notice_window() {
 }
 
 notice_shown() { [ -n "$(notice_window)" ]; }
+
+name_owned() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$(edition_id "$edition_year")" | grep -q true
+}
 
 one_main_window() { [ "$(main_windows | wc -l)" -eq 1 ]; }
 
@@ -120,6 +126,23 @@ no-bus)
     e2e_running "$first" || test_fail "the first clock ended"
     ! grep -v ' interval: ' "$e2e_tmp/stderr.log" || test_fail "a clock printed more than its ticks"
     ;;
-*) test_fail "usage: $0 PROGRAM OTHER_EDITION_PROGRAM bus|no-bus" ;;
+hung-copy)
+    # A running clock that holds its name but answers nothing (stopped here) holds a second start
+    # back for one wait of 5 s, after which it is a clock of its own.
+    e2e_start_bus
+    e2e_launch "$program" "$start_time"
+    first=$e2e_pid
+    e2e_wait_for_window "$first" 30 >/dev/null || test_fail "no window appeared"
+    e2e_wait_until 10 name_owned || test_fail "the first clock did not take its name on the bus"
+    kill -STOP "$first"
+    started=$(date +%s%N)
+    e2e_launch "$program" "$start_time"
+    e2e_wait_for_window "$e2e_pid" 30 >/dev/null || test_fail "the second start opened no window of its own"
+    waited_ms=$((($(date +%s%N) - started) / 1000000))
+    test_note "the second start's window came after $waited_ms ms"
+    [ "$waited_ms" -lt 10000 ] || test_fail "the second start waited more than once for the hung copy"
+    kill -CONT "$first"
+    ;;
+*) test_fail "usage: $0 PROGRAM OTHER_EDITION_PROGRAM bus|no-bus|hung-copy" ;;
 esac
 echo "PASS"
