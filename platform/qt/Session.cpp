@@ -141,7 +141,7 @@ void Session::finishLaunch() {
     }
     launchFinished_ = true;
     QApplication::setWindowIcon(programIcon(launcherId_, description_));
-    trayWatch_ = std::make_unique<TrayWatch>([this] { createTrayIcon(commands_); });
+    trayWatch_ = std::make_unique<TrayWatch>([this] { trayCame(); }, [this] { lastTrayWent(); });
 }
 
 Session::~Session() = default;
@@ -159,9 +159,21 @@ void Session::addQuitToWindow() {
     window_->installEventFilter(this);
 }
 
-// Made once a tray is there, or where none can be watched for; then on X11 shown even while no
-// tray is there: Qt embeds the icon as soon as a tray appears. On Wayland only a StatusNotifierItem
-// host that is there now can show it, and showing it without one only makes Qt print a warning.
+// Made once, when the first tray comes (or where none can be watched for): Qt docks the icon
+// again by itself in a tray that comes back.
+void Session::trayCame() {
+    if (!trayIcon_) {
+        createTrayIcon(commands_);
+    }
+}
+
+// With the window closed the icon was the only way back to the clock: the window comes back.
+void Session::lastTrayWent() {
+    if (window_ && !window_->isVisible()) {
+        showWindow();
+    }
+}
+
 void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
     QObject::connect(trayMenu_->addAction(fromUtf8(description_.showWindowCommand)),
@@ -183,10 +195,7 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
                              showWindow();
                          }
                      });
-    if (QSystemTrayIcon::isSystemTrayAvailable() ||
-        !QGuiApplication::platformName().startsWith(u"wayland")) {
-        trayIcon_->show();
-    }
+    trayIcon_->show();
 }
 
 void Session::showWindow() {
@@ -210,11 +219,11 @@ bool Session::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-// Availability is asked anew: a tray may have started or gone since launch. Without one nothing
-// would be left on screen to quit the program from, so closing the window ends it.
+// Without a tray nothing would be left on screen to quit the program from, so closing the window
+// ends it. The watch knows without asking: Qt's own question would wait for a slow tray host.
 void Session::windowClosed() {
     finishLaunch();
-    if (!trayIcon_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!trayIcon_ || !trayWatch_->trayIsThere()) {
         application_.terminate(nullptr);
     }
 }

@@ -41,6 +41,8 @@ protected:
 private:
     void addQuitToWindow();
     void finishLaunch();
+    void trayCame();
+    void lastTrayWent();
     void createTrayIcon(const QList<QAction*>& commands);
     void showWindow();
     void windowClosed();

@@ -15,25 +15,6 @@ fi
 e2e_launch "$program" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window appeared"
 
-# Hexadecimal ids, as xwininfo prints them, of every window the process $1 owns.
-e2e_window_ids_hex() {
-    local id
-    for id in $(xdotool search --pid "$1" 2>/dev/null); do
-        printf '0x%x\n' "$id"
-    done
-}
-
-# True when one of the program's windows sits inside the tray's window tree.
-e2e_icon_docked() {
-    local tray_window ids
-    ids=$(e2e_window_ids_hex "$e2e_pid")
-    [ -n "$ids" ] || return 1
-    for tray_window in $(xdotool search --pid "$tray_pid" 2>/dev/null); do
-        xwininfo -tree -id "$tray_window" 2>/dev/null | awk '{ print $1 }' | grep -qxF "$ids" && return 0
-    done
-    return 1
-}
-
 case "$mode" in
 tray)
     test_require trayer
