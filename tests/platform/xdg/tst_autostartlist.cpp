@@ -444,7 +444,7 @@ void AutostartListTest::killedWriterLeavesNoTemporary() {
     QFETCH(int, signal);
     AutostartFixture fixture;
     const QString user = fixture.userDirectory();
-    openList();
+    QDir().mkpath(user);
     int pipeEnds[2];
     QCOMPARE(::pipe(pipeEnds), 0);
     const pid_t writer = ::fork();
@@ -529,6 +529,7 @@ void AutostartListTest::insertIntoReadOnlyDirectoryWritesNothing() {
     if (runningAsRoot())
         QSKIP("file permissions do not bind root");
     AutostartFixture fixture;
+    QDir().mkpath(fixture.userDirectory());
     SharedFileList list = openList();
     QVERIFY(QFile::setPermissions(fixture.userDirectory(),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -609,13 +610,16 @@ void AutostartListTest::snapshotIgnoresLaterChanges() {
 
 void AutostartListTest::listThatCannotBeOpened_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("config home is a file") << "config file";
-    QTest::newRow("autostart is a file") << "autostart file";
-    QTest::newRow("config home not writable") << "read-only";
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("config home is a file") << "config file" << false;
+    QTest::newRow("autostart is a file") << "autostart file" << false;
+    // Nothing is there to list, so only the first write fails.
+    QTest::newRow("config home not writable") << "read-only" << true;
 }
 
 void AutostartListTest::listThatCannotBeOpened() {
     QFETCH(QString, kind);
+    QFETCH(bool, opens);
     if (kind == "read-only" && runningAsRoot())
         QSKIP("file permissions do not bind root");
     AutostartFixture fixture;
@@ -628,7 +632,17 @@ void AutostartListTest::listThatCannotBeOpened() {
         QDir().mkpath(config);
         QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    QVERIFY(!SharedFileList::create(SharedFileList::Type::sessionLoginItems));
+    {
+        auto list = SharedFileList::create(SharedFileList::Type::sessionLoginItems);
+        QCOMPARE(bool(list), opens);
+        if (list) {
+            QCOMPARE(list->copySnapshot()->count(), 0u);
+            SharedFileListError error;
+            QVERIFY(!list->insertItemLast(location(fixture.makeProgram("bin/clock")), &error));
+            QCOMPARE(error.reason, Reason::notPermitted);
+            QVERIFY(!QFileInfo::exists(fixture.userDirectory()));
+        }
+    }
     QCOMPARE(handles_.liveHandles(), 0u);
     QFile::setPermissions(config,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -646,9 +660,13 @@ void AutostartListTest::relativeConfigHomeFallsBackToHome() {
              QStringList{"clock.desktop"});
 }
 
+// Opening the list makes nothing; the first insertion makes the folders, private to the user.
 void AutostartListTest::createdDirectoriesArePrivate() {
     AutostartFixture fixture;
-    openList();
+    SharedFileList list = openList();
+    QCOMPARE(list.copySnapshot()->count(), 0u);
+    QVERIFY(!QFileInfo::exists(fixture.root() + "/config"));
+    QVERIFY(list.insertItemLast(location(fixture.makeProgram("bin/clock"))));
     for (const QString& directory : {fixture.root() + "/config", fixture.userDirectory()}) {
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(directory).constData(), &status), 0);
