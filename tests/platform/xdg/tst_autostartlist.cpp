@@ -85,6 +85,8 @@ private slots:
     void secondCopyFindsTheFirstCopysEntry();
     void killedWriterLeavesNoTemporary_data();
     void killedWriterLeavesNoTemporary();
+    void noStartablePartialEntryAtAnySync_data();
+    void noStartablePartialEntryAtAnySync();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
     void insertIntoReadOnlyDirectoryWritesNothing();
@@ -395,32 +397,61 @@ void AutostartListTest::insertCountsOnlyEntriesStartedHere() {
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
-void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+namespace {
+
+// How a file system puts a new file in place: unnamed files, renames that refuse to replace,
+// hard links; each row goes without one more of them.
+void addPlacingRows() {
     QTest::addColumn<bool>("unnamedFiles");
     QTest::addColumn<bool>("renameFlags");
-    QTest::newRow("unnamed file linked into place") << true << true;
-    QTest::newRow("temporary renamed without replacing") << false << true;
-    QTest::newRow("temporary linked, no rename flags") << false << false;
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("unnamed file linked into place") << true << true << true;
+    QTest::newRow("temporary renamed without replacing") << false << true << true;
+    QTest::newRow("temporary linked, no rename flags") << false << false << true;
+    QTest::newRow("created in place, no links either") << false << false << false;
 }
 
-// Two copies add themselves at once: while one has written its entry and is about to put it in
-// place, the other puts its own there. The later one must find that entry and write nothing.
-void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+// The faults of the current row of addPlacingRows().
+fileFaults::Faults placingFaults() {
     QFETCH(bool, unnamedFiles);
     QFETCH(bool, renameFlags);
-    AutostartFixture fixture;
-    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
-    std::optional<SharedFileListItem> first;
+    QFETCH(bool, hardLinks);
     fileFaults::Faults faults;
     faults.noUnnamedFiles = !unnamedFiles;
     faults.noRenameFlags = !renameFlags;
-    faults.beforePlacing = [&] { first = openList().insertItemLast(location(program)); };
+    faults.noHardLinks = !hardLinks;
+    return faults;
+}
+
+} // namespace
+
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+    addPlacingRows();
+}
+
+// Two copies add themselves at once: while one has written its entry and is about to put it in
+// place, the other puts its own there. The later one must find that entry, write nothing, and
+// not take the lost race for a failure.
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    std::optional<SharedFileListItem> first;
+    SharedFileListError firstError;
+    fileFaults::Faults faults = placingFaults();
+    faults.beforePlacing = [&] {
+        first = openList().insertItemLast(location(program), &firstError);
+    };
     const fileFaults::ScopedFaults scope(std::move(faults));
 
     SharedFileList list = openList();
-    const std::optional<SharedFileListItem> second = list.insertItemLast(location(program));
+    SharedFileListError secondError;
+    const std::optional<SharedFileListItem> second =
+        list.insertItemLast(location(program), &secondError);
     QVERIFY(first);
     QVERIFY(second);
+    QCOMPARE(firstError.reason, Reason::none);
+    QCOMPARE(secondError.reason, Reason::none);
+    QCOMPARE(secondError.code, 0);
     QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
              QStringList{"orvanta-clock-2016.desktop"});
     const Listed expected{{0, program}};
@@ -496,6 +527,44 @@ void AutostartListTest::killedWriterLeavesNoTemporary() {
     ageAll();
     QVERIFY(openList().insertItemLast(location(fixture.makeProgram("bin/b"))));
     QCOMPARE(AutostartFixture::fileNames(user), QStringList({"a.desktop", "b.desktop"}));
+}
+
+void AutostartListTest::noStartablePartialEntryAtAnySync_data() {
+    addPlacingRows();
+}
+
+// A writer killed at any moment leaves what the folder holds then; at each of its syncs the
+// entry's name holds nothing, the whole entry, or a file that is no entry at all (listed as
+// unreadable, which no desktop starts).
+void AutostartListTest::noStartablePartialEntryAtAnySync() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    const QString entryPath = fixture.userDirectory() + "/orvanta-clock-2016.desktop";
+    struct Moment {
+        bool exists;
+        QByteArray bytes;
+        Listed listed;
+    };
+    QList<Moment> moments;
+    fileFaults::Faults faults = placingFaults();
+    faults.onSync = [&] {
+        moments.append({QFileInfo::exists(entryPath), AutostartFixture::contents(entryPath),
+                        AutostartFixture::listedItems()});
+        return 0;
+    };
+    {
+        const fileFaults::ScopedFaults scope(std::move(faults));
+        QVERIFY(openList().insertItemLast(location(program)));
+    }
+    const QByteArray whole = AutostartFixture::contents(entryPath);
+    QCOMPARE(AutostartFixture::listedItems(), Listed({{0, program}}));
+    QVERIFY(!moments.isEmpty());
+    for (const Moment& moment : moments) {
+        if (!moment.exists)
+            QVERIFY(moment.listed.isEmpty());
+        else if (moment.bytes != whole)
+            QCOMPARE(moment.listed, Listed({{SharedFileListItem::unreadable, QString()}}));
+    }
 }
 
 void AutostartListTest::insertRefusesUnwritablePath_data() {
