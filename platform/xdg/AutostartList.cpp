@@ -320,10 +320,11 @@ Presence readItem(int directory, const std::string& name, ItemImpl& item) {
         return Presence::absent;
     item.fileName = name;
     item.identity = *identity;
-    struct stat target {};
-    if (::fstatat(directory, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
-        return Presence::notAnItem;
     const std::optional<std::string> text = readSmallFile(directory, name);
+    // Asked only of what cannot be read: a folder is no item at all, and large lists read fast.
+    struct stat target {};
+    if (!text && ::fstatat(directory, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return Presence::notAnItem;
     const std::optional<EntryFacts> facts = text ? readEntry(*text) : std::nullopt;
     if (!facts) {
         item.readStatus = SharedFileListItem::unreadable;
@@ -419,10 +420,16 @@ bool nameTaken(const std::vector<UniqueFd>& directories, const std::string& name
 }
 
 // The same file, not the same text: a name in another Unicode form is another program on Linux.
-bool startsProgram(const ItemImpl& item, const Url& program) {
+// One stat of the entry's program against the program's, taken once: a folder of many entries is
+// read at a few calls each.
+bool startsProgram(const ItemImpl& item, const struct stat& program) {
+    if (!item.program)
+        return false;
     const std::optional<std::string> path =
-        item.program ? locateProgram(*item.program) : std::nullopt;
-    return path && isSameFile(Url::fileURLWithPath(*path), program);
+        item.program->starts_with('/') ? item.program : locateProgram(*item.program);
+    struct stat status {};
+    return path && ::stat(path->c_str(), &status) == 0 && status.st_dev == program.st_dev &&
+           status.st_ino == program.st_ino;
 }
 
 std::string stemOf(const std::string& fileName) {
@@ -440,12 +447,13 @@ std::optional<SharedFileListItem> insertOnce(const std::shared_ptr<const ListSta
     // is. A system one counts too, or the program would be started twice at login.
     // A program that is not there (uninstalled while it runs) is never entered.
     const std::optional<std::string> target = canonicalPath(location.path());
-    if (!target) {
+    struct stat program {};
+    if (!target || ::stat(target->c_str(), &program) != 0) {
         report(error, Reason::programMissing, std::filesystem::path(location.path()).parent_path());
         return std::nullopt;
     }
     for (std::unique_ptr<ItemImpl>& item : *items)
-        if (item->startsHere && startsProgram(*item, location))
+        if (item->startsHere && startsProgram(*item, program))
             return SharedFileListItem(std::move(item));
 
     // A name already used in any autostart directory belongs to someone else (an enabled entry
