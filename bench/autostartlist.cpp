@@ -2,6 +2,8 @@
 // entries, as a broken sync tool leaves it: the time of Run at Startup (which writes the entry),
 // of Run at Startup again (which finds it), and of Don't Run at Startup, at each size asked for,
 // with the time per entry, so that anything worse than linear shows as a growing figure there.
+// Each figure is the least of a few runs, in wall time and in the process's processor time; on a
+// shared machine the second is the steadier.
 //
 // Usage: bench-autostartlist [ENTRIES...]   (default: 10000 100000)
 // Works in a folder of its own under $TMPDIR; figures go to standard output.
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -55,17 +58,33 @@ private:
     fs::path root_;
 };
 
-// The least of a few runs of the command, in milliseconds: the others are the machine's noise.
-double milliseconds(const std::function<void()>& command, int runs) {
-    double least = 0;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        command();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        least = run == 0 ? took.count() : std::min(least, took.count());
+// Milliseconds of wall time and of processor time (user and system) of one run, and the least
+// of each over several.
+struct Cost {
+    double wall = 0;
+    double processor = 0;
+    void keepLeast(const Cost& other, bool first) {
+        wall = first ? other.wall : std::min(wall, other.wall);
+        processor = first ? other.processor : std::min(processor, other.processor);
     }
-    return least;
+};
+
+double processorMilliseconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1000.0 +
+               static_cast<double>(time.tv_usec) / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+Cost cost(const std::function<void()>& command) {
+    const double processorStart = processorMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    command();
+    const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
+    return {wall.count(), processorMilliseconds() - processorStart};
 }
 
 void check(const platform::SharedFileListError& error, const char* command) {
@@ -84,30 +103,29 @@ int main(int argc, char** argv) {
         sizes.push_back(std::atol(argv[index]));
     if (sizes.empty())
         sizes = {10000, 100000};
-    constexpr int runs = 3;
-    std::printf("%10s %14s %14s %14s %16s %16s\n", "entries", "run ms", "run again ms",
-                "don't run ms", "run us/entry", "don't run us/entry");
+    constexpr int runs = 5;
+    std::printf("%8s %22s %22s %22s %20s\n", "", "Run at Startup", "again", "Don't Run",
+                "us/entry");
+    std::printf("%8s %11s %10s %11s %10s %11s %10s %10s %9s\n", "entries", "wall ms", "cpu ms",
+                "wall ms", "cpu ms", "wall ms", "cpu ms", "run", "don't");
+    using namespace orvanta::loginitems;
+    const auto add = [] { check(addAppAsLoginItem(), "Run at Startup"); };
+    const auto remove = [] { check(deleteAppFromLoginItem(), "Don't Run at Startup"); };
     for (const long entries : sizes) {
         const Folders folders(entries);
-        using namespace orvanta::loginitems;
-        double run = 0;
-        double remove = 0;
+        Cost run;
+        Cost again;
+        Cost dontRun;
         // A pair at a time, so that each Run at Startup writes and each Don't Run removes.
         for (int pair = 0; pair < runs; ++pair) {
-            const double added =
-                milliseconds([] { check(addAppAsLoginItem(), "Run at Startup"); }, 1);
-            const double removed =
-                milliseconds([] { check(deleteAppFromLoginItem(), "Don't Run at Startup"); }, 1);
-            run = pair == 0 ? added : std::min(run, added);
-            remove = pair == 0 ? removed : std::min(remove, removed);
+            run.keepLeast(cost(add), pair == 0);
+            again.keepLeast(cost(add), pair == 0);
+            dontRun.keepLeast(cost(remove), pair == 0);
         }
-        check(addAppAsLoginItem(), "Run at Startup");
-        const double again =
-            milliseconds([] { check(addAppAsLoginItem(), "Run at Startup"); }, runs);
-        check(deleteAppFromLoginItem(), "Don't Run at Startup");
         const double perEntry = 1000.0 / static_cast<double>(std::max(entries, 1L));
-        std::printf("%10ld %14.1f %14.1f %14.1f %16.2f %16.2f\n", entries, run, again, remove,
-                    run * perEntry, remove * perEntry);
+        std::printf("%8ld %11.1f %10.1f %11.1f %10.1f %11.1f %10.1f %10.2f %9.2f\n", entries,
+                    run.wall, run.processor, again.wall, again.processor, dontRun.wall,
+                    dontRun.processor, run.processor * perEntry, dontRun.processor * perEntry);
     }
     return 0;
 }

@@ -309,6 +309,9 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
     const QByteArray previousLocale = std::setlocale(LC_ALL, nullptr);
     const auto restoreLocale =
         qScopeGuard([&previousLocale] { std::setlocale(LC_ALL, previousLocale.constData()); });
+    // The session's language for messages, whatever the run's own says.
+    const ScopedEnvironment language(
+        "LANGUAGE", setUp == "rename fails in German" ? QByteArray("de") : qgetenv("LANGUAGE"));
     if (setUp == "rename fails in German") {
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
             QSKIP("the German locale is not built (Debian's locales package has its sources)");
