@@ -3,7 +3,8 @@
 
 Runs everything under its own Xvfb, openbox and D-Bus session bus: start-up (exec to the first
 window mapped, watched from outside), memory (RSS, PSS), idle cost (context switches, CPU time,
-threads, wakeups), one tick's instructions under callgrind, and a simulated year of ticks.
+threads, wakeups), one tick's instructions under callgrind, a simulated year of ticks, and the
+run-at-startup commands in an autostart folder of many other entries.
 
 The clocks' events lie in the past, so every program runs with libfaketime set to some 100 days
 before its event (the baseline counts down to the 2015 event): the figures are those of a clock
@@ -12,7 +13,8 @@ that drives Qt's timers and file times are left alone.
 
 --quick (what CI runs, in some 30 s): 3 start-up runs, memory 1 s after the map, a 2 s idle
 window, callgrind over the launch and the first timer tick (run alongside the rest), a day of
-simulated ticks. Figures only; no timing is asserted.
+simulated ticks, the run-at-startup commands among 1,000 and 10,000 entries. Figures only; no
+timing is asserted.
 """
 
 import argparse
@@ -455,6 +457,15 @@ def measure_year(build_dir, session_env, quick):
     return result.stdout
 
 
+def measure_autostart(build_dir, quick, workdir):
+    """The run-at-startup commands against an autostart folder of many other entries."""
+    sizes = ["1000", "10000"] if quick else ["10000", "100000"]
+    result = subprocess.run([str(build_dir / "bench/bench-autostartlist"), *sizes],
+                            env={**os.environ, "TMPDIR": str(workdir)},
+                            capture_output=True, text=True, check=True)
+    return result.stdout
+
+
 # --- the table ----------------------------------------------------------------------------------
 
 
@@ -560,6 +571,9 @@ def main():
         print("bench: a simulated year of ticks", file=sys.stderr)
         year = measure_year(build_dir, session.env, args.quick) if (
             build_dir / "bench/bench-yearofticks").exists() else ""
+        print("bench: the run-at-startup commands among many autostart entries", file=sys.stderr)
+        autostart = measure_autostart(build_dir, args.quick, workdir) if (
+            build_dir / "bench/bench-autostartlist").exists() else ""
         ticks = {}
         if use_callgrind and args.quick:
             ticks = collect_ticks(under_callgrind, 1, 0)
@@ -615,6 +629,10 @@ def main():
         print()
         print("A simulated year of ticks (bench-yearofticks):")
         print(year, end="")
+    if autostart:
+        print()
+        print("Run at Startup among many other autostart entries (bench-autostartlist):")
+        print(autostart, end="")
     return 0
 
 

@@ -12,5 +12,5 @@ start_log "$project_dir/build/bench.log"
 ensure_packages packages-run.txt packages.txt
 install_missing "${bench_packages[@]}"
 configure_and_build "$project_dir/build" -- orvanta-clock-2016 orvanta-clock-2015 \
-    bench-baseline bench-mapwatch bench-yearofticks
+    bench-baseline bench-mapwatch bench-yearofticks bench-autostartlist
 exec python3 "$project_dir/bench/run.py" --build-dir "$project_dir/build" "$@"

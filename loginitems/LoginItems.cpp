@@ -3,9 +3,12 @@
 #include "platform/Bundle.h"
 #include "platform/Url.h"
 
+#include <clocale>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace orvanta::loginitems {
 namespace {
@@ -18,6 +21,18 @@ std::string placeOf(const std::string& folder, bool startsSentence = false) {
     if (folder == "~")
         return startsSentence ? "Your home folder" : "your home folder";
     return (startsSentence ? "The folder " : "the folder ") + folder;
+}
+
+struct LocaleRelease {
+    void operator()(locale_t locale) const { ::freelocale(locale); }
+};
+
+// The system's words for an error in the C locale's English, the notices' language, whatever
+// language the user's session asks for.
+std::string errorInWords(int code) {
+    static const std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleRelease> english(
+        ::newlocale(LC_ALL_MASK, "C", locale_t{}));
+    return english ? ::strerror_l(code, english.get()) : "Unknown error " + std::to_string(code);
 }
 
 } // namespace
@@ -60,7 +75,7 @@ std::string reasonInWords(const SharedFileListError& error) {
     case Reason::otherFailure:
         break;
     }
-    return placeOf(folder, true) + " could not be changed: " + std::strerror(error.code) + ".";
+    return placeOf(folder, true) + " could not be changed: " + errorInWords(error.code) + ".";
 }
 
 SharedFileListError addAppAsLoginItem() {

@@ -107,7 +107,8 @@ class SharedFileList {
 public:
     enum class Type { sessionLoginItems };
 
-    // The current user's list of that type; none when it cannot be had.
+    // The current user's list of that type; none when it cannot be had. Opening it makes no
+    // folder: a missing one lists nothing, and the first change that needs it makes it.
     static std::optional<SharedFileList> create(Type type, SharedFileListError* error = nullptr);
 
     ~SharedFileList();
@@ -115,7 +116,8 @@ public:
     SharedFileList& operator=(SharedFileList&&) noexcept;
 
     // Puts an item for the location at the end of the list and stores it; none on failure. Where
-    // an item that starts the location already exists, that one is returned and nothing written.
+    // an item that starts the location already exists, that one is returned and nothing written,
+    // also when another writer put it there while this one was at work: that is no failure.
     std::optional<SharedFileListItem> insertItemLast(const Url& location,
                                                      SharedFileListError* error = nullptr);
     // None when the list cannot be read.

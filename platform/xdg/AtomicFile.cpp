@@ -1,6 +1,8 @@
 // XDG backend: atomic file creation and replacement on POSIX calls relative to a directory
 // descriptor: unnamed files linked into place, or locked temporary names renamed into place, and
-// the sweep of temporaries that killed writers left. Leaves out any fallback for file systems
+// the sweep of temporaries that killed writers left; where the file system has neither unnamed
+// files, hard links nor renames that refuse to replace (some FUSE file systems), an exclusive
+// create of the final name written first-line-last. Leaves out any fallback for file systems
 // without rename.
 #include "platform/xdg/AtomicFile.h"
 
@@ -150,17 +152,66 @@ private:
     std::string name_;
 };
 
+// What renameWithoutReplacing() returns where the file system can neither rename without
+// replacing nor make hard links.
+constexpr int noSafeRename = -2;
+
 // rename() that fails with EEXIST instead of replacing; a hard link does the same where the file
-// system lacks the rename flag.
+// system lacks the rename flag. The file is our own new one, so a link refused with EPERM means
+// the file system has no hard links, not that the user lacks a right.
 int renameWithoutReplacing(int directory, const std::string& from, const std::string& to) {
     if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     if (::linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0)
-        return errno;
+        return errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS ? noSafeRename : errno;
     ::unlinkat(directory, from.c_str(), 0);
     return 0;
+}
+
+int writeAllAt(int file, std::string_view content, off_t offset) {
+    for (std::size_t written = 0; written < content.size();) {
+        const ssize_t count = ::pwrite(file, content.data() + written, content.size() - written,
+                                       offset + static_cast<off_t>(written));
+        if (count < 0 && errno != EINTR)
+            return errno;
+        if (count > 0)
+            written += static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+// Removes `name` only if it is still the file just made there.
+void removeIfSame(int directory, const std::string& name, int file) {
+    struct stat made {};
+    struct stat named {};
+    if (::fstat(file, &made) == 0 &&
+        ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        made.st_dev == named.st_dev && made.st_ino == named.st_ino)
+        ::unlinkat(directory, name.c_str(), 0);
+}
+
+// The last resort: the final name made exclusively, so that nothing is replaced. The first line
+// (the group header) is written last, once the rest is durable: until then the file starts with
+// zero bytes, which no desktop reads as an entry. A failure takes the file out again; a kill
+// mid-write leaves such an unreadable file under the name.
+int createInPlace(int directory, const std::string& name, std::string_view content) {
+    const UniqueFd file(::openat(directory, name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!file)
+        return errno;
+    const std::size_t firstLine = std::min(content.find('\n') + 1, content.size());
+    int error = writeAllAt(file.get(), content.substr(firstLine), static_cast<off_t>(firstLine));
+    if (error == 0)
+        error = ::fsync(file.get()) == 0 ? 0 : errno;
+    if (error == 0)
+        error = writeAllAt(file.get(), content.substr(0, firstLine), 0);
+    if (error == 0)
+        error = ::fsync(file.get()) == 0 ? 0 : errno;
+    if (error != 0)
+        removeIfSame(directory, name, file.get());
+    return error;
 }
 
 // Puts `content` under the new `name`; 0 or an errno value.
@@ -170,8 +221,11 @@ int placeNewFile(int directory, const std::string& name, std::string_view conten
     TemporaryFile temporary(directory);
     if (const int error = temporary.write(content))
         return error;
-    if (const int error = renameWithoutReplacing(directory, temporary.name(), name))
-        return error;
+    const int result = renameWithoutReplacing(directory, temporary.name(), name);
+    if (result == noSafeRename)
+        return createInPlace(directory, name, content);
+    if (result != 0)
+        return result;
     temporary.release();
     return 0;
 }

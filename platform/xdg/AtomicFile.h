@@ -2,6 +2,8 @@
 // (O_TMPFILE), made durable and then linked into place, so that a kill at any moment leaves no
 // trace; where the file system cannot do that, or a file is replaced, a locked temporary name is
 // used for the moment of the swap, and those a killed writer left are removed at the next write.
+// Where it can neither rename without replacing nor link, a new file is made under its own name
+// and a kill mid-write leaves there a file that starts with zero bytes, which no desktop starts.
 // Leaves out locking of the target: the last writer of a replacement wins.
 #pragma once
 

@@ -27,6 +27,9 @@
 // same-named system entry would otherwise come back; a system entry is hidden by a same-named
 // Hidden entry in the user's directory and never touched itself. Only the file that was listed is
 // removed: one changed since the snapshot stays.
+//
+// Opening the list creates nothing: a missing user's directory lists nothing of the user's, and
+// only a write (an insertion, or the Hidden entry over a system one) makes it.
 #include "platform/SharedFileList.h"
 
 #include "platform/xdg/AtomicFile.h"
@@ -95,6 +98,7 @@ struct EntryIdentity {
 };
 
 struct ListState {
+    // Not open while the directory does not exist.
     UniqueFd userDirectory;
     std::filesystem::path userPath;
     std::vector<std::filesystem::path> systemDirectories;
@@ -130,7 +134,7 @@ struct SharedFileListSnapshot::Impl {
 
 struct SharedFileList::Impl {
     xdg::LiveHandle live;
-    std::shared_ptr<const xdg::ListState> state;
+    std::shared_ptr<xdg::ListState> state;
 };
 
 namespace xdg {
@@ -197,24 +201,28 @@ Reason reasonOf(int code, bool reading) {
     }
 }
 
-// Missing components are made private to the user, as the base-directory rules ask. A failure
-// names the component that stood in the way.
-UniqueFd openCreatingDirectory(const std::filesystem::path& path, SharedFileListError* error) {
+// With `create`, missing components are made private to the user, as the base-directory rules
+// ask; without, a missing one sets `missing` and nothing is made. A failure names the component
+// that stood in the way.
+UniqueFd openUserDirectory(const std::filesystem::path& path, bool create, bool& missing,
+                           SharedFileListError* error) {
     std::filesystem::path prefix;
     for (const std::filesystem::path& component : path) {
         prefix /= component;
-        if (::mkdir(prefix.c_str(), 0700) == 0)
+        if (create && ::mkdir(prefix.c_str(), 0700) == 0)
             continue;
         // The folder that could not take the new one is the one to name.
-        if (const int code = errno; code != EEXIST) {
+        if (const int code = errno; create && code != EEXIST) {
             report(error, reasonOf(code, false), prefix.parent_path(), code);
             return UniqueFd();
         }
         struct stat status {};
         if (::stat(prefix.c_str(), &status) != 0) {
             const int code = errno;
-            report(error, code == ENOENT ? Reason::danglingLink : reasonOf(code, true), prefix,
-                   code);
+            missing = !create && code == ENOENT;
+            if (!missing)
+                report(error, code == ENOENT ? Reason::danglingLink : reasonOf(code, true), prefix,
+                       code);
             return UniqueFd();
         }
         if (!S_ISDIR(status.st_mode)) {
@@ -226,6 +234,20 @@ UniqueFd openCreatingDirectory(const std::filesystem::path& path, SharedFileList
     if (!directory)
         report(error, reasonOf(errno, true), path, errno);
     return directory;
+}
+
+// Makes the user's directory where it is missing; 0, or an errno value with `error` filled in.
+int ensureUserDirectory(ListState& state, SharedFileListError* error) {
+    if (state.userDirectory)
+        return 0;
+    SharedFileListError failure;
+    bool missing = false;
+    state.userDirectory = openUserDirectory(state.userPath, true, missing, &failure);
+    if (state.userDirectory)
+        return 0;
+    if (error)
+        *error = failure;
+    return failure.code;
 }
 
 // A home folder that is gone is not made again: only the folders below it are ours to create.
@@ -298,10 +320,11 @@ Presence readItem(int directory, const std::string& name, ItemImpl& item) {
         return Presence::absent;
     item.fileName = name;
     item.identity = *identity;
-    struct stat target {};
-    if (::fstatat(directory, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
-        return Presence::notAnItem;
     const std::optional<std::string> text = readSmallFile(directory, name);
+    // Asked only of what cannot be read: a folder is no item at all, and large lists read fast.
+    struct stat target {};
+    if (!text && ::fstatat(directory, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+        return Presence::notAnItem;
     const std::optional<EntryFacts> facts = text ? readEntry(*text) : std::nullopt;
     if (!facts) {
         item.readStatus = SharedFileListItem::unreadable;
@@ -316,14 +339,17 @@ UniqueFd openDirectory(const std::filesystem::path& path) {
     return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-// The directories in order of importance; the user's first. Unreadable system directories are
-// left out, as if empty.
+// The directories in order of importance; the user's first, not open when it does not exist.
+// Unreadable system directories are left out, as if empty.
 std::vector<UniqueFd> openAutostartDirectories(const ListState& state, int* userError = nullptr) {
     std::vector<UniqueFd> directories;
-    directories.emplace_back(
-        ::openat(state.userDirectory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (state.userDirectory)
+        directories.emplace_back(
+            ::openat(state.userDirectory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    else
+        directories.emplace_back();
     if (userError)
-        *userError = directories.front() ? 0 : errno;
+        *userError = directories.front() || !state.userDirectory ? 0 : errno;
     for (const std::filesystem::path& path : state.systemDirectories)
         if (UniqueFd directory = openDirectory(path))
             directories.push_back(std::move(directory));
@@ -343,15 +369,16 @@ std::optional<std::vector<std::unique_ptr<ItemImpl>>>
 readItems(const std::shared_ptr<const ListState>& state, SharedFileListError* error) {
     int userError = 0;
     const std::vector<UniqueFd> directories = openAutostartDirectories(*state, &userError);
-    if (!directories.front()) {
+    if (userError != 0) {
         report(error, reasonOf(userError, true), state->userPath, userError);
         return std::nullopt;
     }
     // Each name with the indexes of the directories that hold it, most important first.
     std::map<std::string, std::vector<std::size_t>> holders;
     for (std::size_t index = 0; index < directories.size(); ++index)
-        for (std::string& name : entryNames(directories[index].get()))
-            holders[std::move(name)].push_back(index);
+        if (directories[index])
+            for (std::string& name : entryNames(directories[index].get()))
+                holders[std::move(name)].push_back(index);
 
     std::vector<std::unique_ptr<ItemImpl>> items;
     for (const auto& [name, indexes] : holders) {
@@ -393,10 +420,16 @@ bool nameTaken(const std::vector<UniqueFd>& directories, const std::string& name
 }
 
 // The same file, not the same text: a name in another Unicode form is another program on Linux.
-bool startsProgram(const ItemImpl& item, const Url& program) {
+// One stat of the entry's program against the program's, taken once: a folder of many entries is
+// read at a few calls each.
+bool startsProgram(const ItemImpl& item, const struct stat& program) {
+    if (!item.program)
+        return false;
     const std::optional<std::string> path =
-        item.program ? locateProgram(*item.program) : std::nullopt;
-    return path && isSameFile(Url::fileURLWithPath(*path), program);
+        item.program->starts_with('/') ? item.program : locateProgram(*item.program);
+    struct stat status {};
+    return path && ::stat(path->c_str(), &status) == 0 && status.st_dev == program.st_dev &&
+           status.st_ino == program.st_ino;
 }
 
 std::string stemOf(const std::string& fileName) {
@@ -414,12 +447,13 @@ std::optional<SharedFileListItem> insertOnce(const std::shared_ptr<const ListSta
     // is. A system one counts too, or the program would be started twice at login.
     // A program that is not there (uninstalled while it runs) is never entered.
     const std::optional<std::string> target = canonicalPath(location.path());
-    if (!target) {
+    struct stat program {};
+    if (!target || ::stat(target->c_str(), &program) != 0) {
         report(error, Reason::programMissing, std::filesystem::path(location.path()).parent_path());
         return std::nullopt;
     }
     for (std::unique_ptr<ItemImpl>& item : *items)
-        if (item->startsHere && startsProgram(*item, location))
+        if (item->startsHere && startsProgram(*item, program))
             return SharedFileListItem(std::move(item));
 
     // A name already used in any autostart directory belongs to someone else (an enabled entry
@@ -541,8 +575,9 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
             *error = SharedFileListError{xdg::Reason::noHomeFolder, xdg::homeDirectory(), 0};
         return std::nullopt;
     }
-    xdg::UniqueFd directory = xdg::openCreatingDirectory(userDirectory, error);
-    if (!directory)
+    bool missing = false;
+    xdg::UniqueFd directory = xdg::openUserDirectory(userDirectory, false, missing, error);
+    if (!directory && !missing)
         return std::nullopt;
     auto state = std::make_shared<xdg::ListState>(
         xdg::ListState{std::move(directory), userDirectory, xdg::systemAutostartDirectories()});
@@ -562,14 +597,21 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
         xdg::report(error, xdg::Reason::percentInProgramPath, programFolder);
         return std::nullopt;
     }
+    if (xdg::ensureUserDirectory(*impl_->state, error) != 0)
+        return std::nullopt;
     // Another copy of the program may be writing its entry at the same moment: the one that
-    // finds its chosen name taken starts over, finds the other's entry and writes nothing.
+    // finds its chosen name taken starts over, finds the other's entry and writes nothing. Only
+    // the last round's outcome is told: a lost race that ends in the entry is no failure.
     for (int round = 0; round < xdg::insertRounds; ++round) {
         bool raced = false;
+        SharedFileListError roundError;
         std::optional<SharedFileListItem> item =
-            xdg::insertOnce(impl_->state, location, error, raced);
-        if (!raced)
+            xdg::insertOnce(impl_->state, location, &roundError, raced);
+        if (!raced) {
+            if (error)
+                *error = roundError;
             return item;
+        }
     }
     xdg::report(error, xdg::Reason::noFreeName, impl_->state->userPath, EEXIST);
     return std::nullopt;
@@ -587,6 +629,10 @@ SharedFileList::copySnapshot(SharedFileListError* error) const {
 }
 
 int SharedFileList::removeItem(const SharedFileListItem& item, SharedFileListError* error) {
+    // A system entry is turned off by a Hidden one of the user's, which needs the user's directory.
+    if (item.impl_->list == impl_->state && !item.impl_->inUserDirectory)
+        if (const int code = xdg::ensureUserDirectory(*impl_->state, error))
+            return code;
     const int result = xdg::removeEntry(*impl_->state, *item.impl_);
     if (result != 0)
         xdg::report(error, xdg::reasonOf(result, false), impl_->state->userPath, result);

@@ -186,7 +186,7 @@ e2e_faketime_library() {
 # e2e_launch PROGRAM [START_TIME]: starts PROGRAM with its standard error in $e2e_tmp/stderr.log
 # (or where e2e_stderr names); with START_TIME ("2016-02-27 10:00:00", UTC) the program's system
 # clock starts there and runs on at the normal rate, while its monotonic clock, which Qt's timers
-# use, stays real. Sets e2e_pid.
+# use, stays real. An LD_PRELOAD given with the call is kept. Sets e2e_pid.
 e2e_launch() {
     local program=$1 start=${2:-} stderr=${e2e_stderr:-$e2e_tmp/stderr.log}
     [ -x "$program" ] || test_fail "no program at $program"
@@ -197,7 +197,7 @@ e2e_launch() {
         # libfaketime comes before the sanitizer runtime when preloaded: tell ASan that is fine.
         # File times stay real: fontconfig, run as root, would otherwise rewrite the machine's font
         # cache with shifted times and make every Qt program on it rescan all fonts.
-        env LD_PRELOAD="$library" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
+        env LD_PRELOAD="$library${LD_PRELOAD:+:$LD_PRELOAD}" FAKETIME="@$start" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
             "$program" >"$e2e_tmp/stdout.log" 2>"$stderr" </dev/null &
     else

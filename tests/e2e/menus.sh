@@ -40,18 +40,23 @@ open_menu() {
     xdotool mouseup 3
 }
 
-# choose_command POSITION NOTICE [REASON]: opens the menu, picks the POSITION-th command with the
-# arrow keys (1: Run at Startup, 2: Don't Run at Startup), checks the notice (and the reason below
-# it, for a failure) and dismisses it with Return.
-choose_command() {
-    local position=$1 text=$2 reason=${3:-} notice step shown_windows
+# pick_command POSITION: opens the menu and picks the POSITION-th command with the arrow keys
+# (1: Run at Startup, 2: Don't Run at Startup). Sets shown_windows, the windows in view before.
+pick_command() {
+    local position=$1 step
     shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
     open_menu
     for ((step = 0; step < commands_offset + position; step++)); do
         xdotool key Down
     done
     xdotool key Return
-    e2e_wait_until 10 notice_window >/dev/null || test_fail "no notice after choosing item $position"
+}
+
+# check_notice TEXT [REASON]: the notice that the command picked last raised reads TEXT (and the
+# reason below it, for a failure); dismisses it with Return.
+check_notice() {
+    local text=$1 reason=${2:-} notice
+    e2e_wait_until 10 notice_window >/dev/null || test_fail "no notice after choosing a command"
     notice=$(notice_window)
     e2e_wait_until 10 e2e_notice_shows "$text" ${reason:+"$reason"} || {
         e2e_accessible_objects >&2
@@ -60,4 +65,10 @@ choose_command() {
     xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers Return
     e2e_wait_until 10 window_count_is "$shown_windows" || test_fail "Return did not dismiss the notice"
+}
+
+# choose_command POSITION NOTICE [REASON]: picks the command and checks its notice.
+choose_command() {
+    pick_command "$1"
+    check_notice "${@:2}"
 }

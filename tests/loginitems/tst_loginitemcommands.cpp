@@ -12,10 +12,13 @@
 #include "platform/SharedFileList.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <functional>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -273,6 +276,22 @@ void LoginItemCommandsTest::noticesTellWhatHappened_data() {
     QTest::newRow("fsync fails") << "fsync fails" << true << notSet
                                  << "The folder @AUTOSTART@ could not be changed: "
                                     "Input/output error.";
+    // The notices are English: so are the system's words in them, whatever the session's locale.
+    QTest::newRow("rename fails in a German session")
+        << "rename fails in German" << true << notSet
+        << "The folder @AUTOSTART@ could not be changed: Input/output error.";
+    // As on FUSE file systems such as exfat-fuse.
+    QTest::newRow("no unnamed files, hard links or no-replace renames")
+        << "in place" << true << now << "";
+    QTest::newRow("no unnamed files, hard links or no-replace renames; the write fails")
+        << "in place, sync fails" << true << notSet
+        << "The folder @AUTOSTART@ could not be changed: Input/output error.";
+    // Nothing lists the program, so nothing is to be done, and no folder is made.
+    QTest::newRow("no autostart folder, removal") << "no folder" << false << noLonger << "";
+    QTest::newRow("read-only config folder without autostart, removal")
+        << "read-only config" << false << noLonger << "";
+    QTest::newRow("read-only disk without autostart, removal")
+        << "read-only disk, no folder" << false << noLonger << "";
 }
 
 // Success is confirmed as before, with its message alone; a failure says so and why, and leaves
@@ -283,8 +302,24 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
     QFETCH(QString, text);
     QFETCH(QString, reason);
     const bool asRoot = ::geteuid() == 0;
-    if ((setUp == "read-only" || setUp == "unreadable" || setUp == "read-only home") && asRoot)
+    if ((setUp == "read-only" || setUp == "unreadable" || setUp == "read-only home" ||
+         setUp == "read-only config") &&
+        asRoot)
         QSKIP("file permissions do not bind root");
+    const QByteArray previousLocale = std::setlocale(LC_ALL, nullptr);
+    const auto restoreLocale =
+        qScopeGuard([&previousLocale] { std::setlocale(LC_ALL, previousLocale.constData()); });
+    // The session's language for messages, whatever the run's own says.
+    const ScopedEnvironment language(
+        "LANGUAGE", setUp == "rename fails in German" ? QByteArray("de") : qgetenv("LANGUAGE"));
+    if (setUp == "rename fails in German") {
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            QSKIP("the German locale is not built (Debian's locales package has its sources)");
+        if (QByteArray(std::strerror(EIO)) == "Input/output error")
+            QSKIP("the C library has no German messages here (Debian's libc-l10n)");
+    }
+    const bool withoutFolder =
+        setUp == "no folder" || setUp == "read-only config" || setUp == "read-only disk, no folder";
     AutostartFixture fixture;
     const QString config = fixture.root() + "/config";
     const QString autostart = fixture.userDirectory();
@@ -294,11 +329,12 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
     // The removals have an entry of the program to take away, the additions another's beside.
     const QByteArray entry = AutostartFixture::entryFor(adds ? place("copy") : bundlePath_);
     fileFaults::Faults faults;
-    if (setUp == "full" || setUp == "no inodes" || setUp == "read-only disk") {
+    if (setUp == "full" || setUp == "no inodes" || setUp.startsWith("read-only disk")) {
         if (!fixture.mountSmallDisk("config", setUp == "no inodes" ? "nr_inodes=16" : "size=64k"))
             QSKIP("this process may not mount a file system");
-        AutostartFixture::writeFile(autostart, "entry.desktop", entry);
-        if (setUp == "read-only disk")
+        if (!withoutFolder)
+            AutostartFixture::writeFile(autostart, "entry.desktop", entry);
+        if (setUp.startsWith("read-only disk"))
             QVERIFY(fixture.makeReadOnly("config"));
         else
             AutostartFixture::fillDisk(autostart, setUp == "no inodes");
@@ -314,7 +350,10 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
         if (setUp == "read-only home")
             QVERIFY(QFile::setPermissions(fixture.root() + "/home",
                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    } else {
+    } else if (setUp == "read-only config") {
+        QDir().mkpath(config);
+        QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    } else if (!withoutFolder) {
         AutostartFixture::writeFile(autostart, "entry.desktop", entry);
     }
     if (setUp == "no HOME") {
@@ -330,8 +369,15 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
         QVERIFY(QFile::setPermissions(autostart, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (setUp == "unreadable")
         QVERIFY(QFile::setPermissions(autostart, QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    faults.placingError = setUp == "rename fails" ? EIO : 0;
+    faults.placingError = setUp.startsWith("rename fails") ? EIO : 0;
     faults.fsyncError = setUp == "fsync fails" ? EIO : 0;
+    if (setUp.startsWith("in place")) {
+        faults.noUnnamedFiles = faults.noRenameFlags = faults.noHardLinks = true;
+        // The first sync is the temporary's, tried before the file system is found wanting; the
+        // second, the entry's own.
+        if (setUp == "in place, sync fails")
+            faults.onSync = [syncs = 0]() mutable { return ++syncs == 2 ? EIO : 0; };
+    }
 
     AppDelegate controller(profile);
     Notice notice;
@@ -349,12 +395,16 @@ void LoginItemCommandsTest::noticesTellWhatHappened() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(autostart,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(config,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(notice.count, 1);
     QCOMPARE(notice.text, text);
     QCOMPARE(notice.informativeText,
              QString(reason).replace("@ROOT@", fixture.root()).replace("@AUTOSTART@", autostart));
     QCOMPARE(notice.buttons, QStringList{"OK"});
     QCOMPARE(handles_.liveHandles(), 0u);
+    if (withoutFolder)
+        QVERIFY(!QFileInfo::exists(autostart));
     if (reason.isEmpty())
         return;
     // Nothing partial: the folder holds what it held, and no temporary file.

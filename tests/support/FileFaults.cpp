@@ -64,7 +64,8 @@ int openat(int directory, const char* path, int flags, ...) {
 }
 
 int fsync(int file) {
-    if (const int error = fileFaults::current().fsyncError) {
+    const std::function<int()>& onSync = fileFaults::current().onSync;
+    if (const int error = onSync ? onSync() : fileFaults::current().fsyncError) {
         errno = error;
         return -1;
     }
@@ -75,6 +76,10 @@ int fsync(int file) {
 int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
     if (fileFaults::beforePlacing() != 0)
         return -1;
+    if (fileFaults::current().noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
     static const auto real =
         fileFaults::next<int(int, const char*, int, const char*, int)>("linkat");
     return real(fromDirectory, from, toDirectory, to, flags);

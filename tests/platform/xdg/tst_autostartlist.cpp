@@ -85,6 +85,8 @@ private slots:
     void secondCopyFindsTheFirstCopysEntry();
     void killedWriterLeavesNoTemporary_data();
     void killedWriterLeavesNoTemporary();
+    void noStartablePartialEntryAtAnySync_data();
+    void noStartablePartialEntryAtAnySync();
     void insertRefusesUnwritablePath_data();
     void insertRefusesUnwritablePath();
     void insertIntoReadOnlyDirectoryWritesNothing();
@@ -395,32 +397,61 @@ void AutostartListTest::insertCountsOnlyEntriesStartedHere() {
     QVERIFY(AutostartFixture::fileNames(fixture.userDirectory()).isEmpty());
 }
 
-void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+namespace {
+
+// How a file system puts a new file in place: unnamed files, renames that refuse to replace,
+// hard links; each row goes without one more of them.
+void addPlacingRows() {
     QTest::addColumn<bool>("unnamedFiles");
     QTest::addColumn<bool>("renameFlags");
-    QTest::newRow("unnamed file linked into place") << true << true;
-    QTest::newRow("temporary renamed without replacing") << false << true;
-    QTest::newRow("temporary linked, no rename flags") << false << false;
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("unnamed file linked into place") << true << true << true;
+    QTest::newRow("temporary renamed without replacing") << false << true << true;
+    QTest::newRow("temporary linked, no rename flags") << false << false << true;
+    QTest::newRow("created in place, no links either") << false << false << false;
 }
 
-// Two copies add themselves at once: while one has written its entry and is about to put it in
-// place, the other puts its own there. The later one must find that entry and write nothing.
-void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+// The faults of the current row of addPlacingRows().
+fileFaults::Faults placingFaults() {
     QFETCH(bool, unnamedFiles);
     QFETCH(bool, renameFlags);
-    AutostartFixture fixture;
-    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
-    std::optional<SharedFileListItem> first;
+    QFETCH(bool, hardLinks);
     fileFaults::Faults faults;
     faults.noUnnamedFiles = !unnamedFiles;
     faults.noRenameFlags = !renameFlags;
-    faults.beforePlacing = [&] { first = openList().insertItemLast(location(program)); };
+    faults.noHardLinks = !hardLinks;
+    return faults;
+}
+
+} // namespace
+
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry_data() {
+    addPlacingRows();
+}
+
+// Two copies add themselves at once: while one has written its entry and is about to put it in
+// place, the other puts its own there. The later one must find that entry, write nothing, and
+// not take the lost race for a failure.
+void AutostartListTest::secondCopyFindsTheFirstCopysEntry() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    std::optional<SharedFileListItem> first;
+    SharedFileListError firstError;
+    fileFaults::Faults faults = placingFaults();
+    faults.beforePlacing = [&] {
+        first = openList().insertItemLast(location(program), &firstError);
+    };
     const fileFaults::ScopedFaults scope(std::move(faults));
 
     SharedFileList list = openList();
-    const std::optional<SharedFileListItem> second = list.insertItemLast(location(program));
+    SharedFileListError secondError;
+    const std::optional<SharedFileListItem> second =
+        list.insertItemLast(location(program), &secondError);
     QVERIFY(first);
     QVERIFY(second);
+    QCOMPARE(firstError.reason, Reason::none);
+    QCOMPARE(secondError.reason, Reason::none);
+    QCOMPARE(secondError.code, 0);
     QCOMPARE(AutostartFixture::fileNames(fixture.userDirectory()),
              QStringList{"orvanta-clock-2016.desktop"});
     const Listed expected{{0, program}};
@@ -444,7 +475,7 @@ void AutostartListTest::killedWriterLeavesNoTemporary() {
     QFETCH(int, signal);
     AutostartFixture fixture;
     const QString user = fixture.userDirectory();
-    openList();
+    QDir().mkpath(user);
     int pipeEnds[2];
     QCOMPARE(::pipe(pipeEnds), 0);
     const pid_t writer = ::fork();
@@ -498,6 +529,44 @@ void AutostartListTest::killedWriterLeavesNoTemporary() {
     QCOMPARE(AutostartFixture::fileNames(user), QStringList({"a.desktop", "b.desktop"}));
 }
 
+void AutostartListTest::noStartablePartialEntryAtAnySync_data() {
+    addPlacingRows();
+}
+
+// A writer killed at any moment leaves what the folder holds then; at each of its syncs the
+// entry's name holds nothing, the whole entry, or a file that is no entry at all (listed as
+// unreadable, which no desktop starts).
+void AutostartListTest::noStartablePartialEntryAtAnySync() {
+    AutostartFixture fixture;
+    const QString program = fixture.makeProgram("bin/orvanta-clock-2016");
+    const QString entryPath = fixture.userDirectory() + "/orvanta-clock-2016.desktop";
+    struct Moment {
+        bool exists;
+        QByteArray bytes;
+        Listed listed;
+    };
+    QList<Moment> moments;
+    fileFaults::Faults faults = placingFaults();
+    faults.onSync = [&] {
+        moments.append({QFileInfo::exists(entryPath), AutostartFixture::contents(entryPath),
+                        AutostartFixture::listedItems()});
+        return 0;
+    };
+    {
+        const fileFaults::ScopedFaults scope(std::move(faults));
+        QVERIFY(openList().insertItemLast(location(program)));
+    }
+    const QByteArray whole = AutostartFixture::contents(entryPath);
+    QCOMPARE(AutostartFixture::listedItems(), Listed({{0, program}}));
+    QVERIFY(!moments.isEmpty());
+    for (const Moment& moment : moments) {
+        if (!moment.exists)
+            QVERIFY(moment.listed.isEmpty());
+        else if (moment.bytes != whole)
+            QCOMPARE(moment.listed, Listed({{SharedFileListItem::unreadable, QString()}}));
+    }
+}
+
 void AutostartListTest::insertRefusesUnwritablePath_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<Reason>("reason");
@@ -529,6 +598,7 @@ void AutostartListTest::insertIntoReadOnlyDirectoryWritesNothing() {
     if (runningAsRoot())
         QSKIP("file permissions do not bind root");
     AutostartFixture fixture;
+    QDir().mkpath(fixture.userDirectory());
     SharedFileList list = openList();
     QVERIFY(QFile::setPermissions(fixture.userDirectory(),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -609,13 +679,16 @@ void AutostartListTest::snapshotIgnoresLaterChanges() {
 
 void AutostartListTest::listThatCannotBeOpened_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("config home is a file") << "config file";
-    QTest::newRow("autostart is a file") << "autostart file";
-    QTest::newRow("config home not writable") << "read-only";
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("config home is a file") << "config file" << false;
+    QTest::newRow("autostart is a file") << "autostart file" << false;
+    // Nothing is there to list, so only the first write fails.
+    QTest::newRow("config home not writable") << "read-only" << true;
 }
 
 void AutostartListTest::listThatCannotBeOpened() {
     QFETCH(QString, kind);
+    QFETCH(bool, opens);
     if (kind == "read-only" && runningAsRoot())
         QSKIP("file permissions do not bind root");
     AutostartFixture fixture;
@@ -628,7 +701,17 @@ void AutostartListTest::listThatCannotBeOpened() {
         QDir().mkpath(config);
         QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    QVERIFY(!SharedFileList::create(SharedFileList::Type::sessionLoginItems));
+    {
+        auto list = SharedFileList::create(SharedFileList::Type::sessionLoginItems);
+        QCOMPARE(bool(list), opens);
+        if (list) {
+            QCOMPARE(list->copySnapshot()->count(), 0u);
+            SharedFileListError error;
+            QVERIFY(!list->insertItemLast(location(fixture.makeProgram("bin/clock")), &error));
+            QCOMPARE(error.reason, Reason::notPermitted);
+            QVERIFY(!QFileInfo::exists(fixture.userDirectory()));
+        }
+    }
     QCOMPARE(handles_.liveHandles(), 0u);
     QFile::setPermissions(config,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -646,9 +729,13 @@ void AutostartListTest::relativeConfigHomeFallsBackToHome() {
              QStringList{"clock.desktop"});
 }
 
+// Opening the list makes nothing; the first insertion makes the folders, private to the user.
 void AutostartListTest::createdDirectoriesArePrivate() {
     AutostartFixture fixture;
-    openList();
+    SharedFileList list = openList();
+    QCOMPARE(list.copySnapshot()->count(), 0u);
+    QVERIFY(!QFileInfo::exists(fixture.root() + "/config"));
+    QVERIFY(list.insertItemLast(location(fixture.makeProgram("bin/clock"))));
     for (const QString& directory : {fixture.root() + "/config", fixture.userDirectory()}) {
         struct stat status {};
         QCOMPARE(::stat(QFile::encodeName(directory).constData(), &status), 0);
