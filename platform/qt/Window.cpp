@@ -5,6 +5,7 @@
 #include "platform/qt/Backend.h"
 #include "platform/qt/WindowSystem.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -57,9 +58,37 @@ void applySizePolicy(QWidget& widget) {
                          fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
 }
 
+// Qt places a window shown again anew unless the program itself has placed it, and a window closed
+// to the tray comes back as a new X window without a position hint: one that the window manager
+// moved (a title-bar drag, a keyboard move) would come back wherever new windows go (xfwm4: the
+// screen's centre). So a window the program hides is placed where it was, which Qt then hints.
+class PlaceKeeper final : public QObject {
+public:
+    explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Spontaneous hides are the window manager's (minimizing), which keeps the place itself.
+        if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+            qt::programPlacesWindows()) {
+            window_.move(window_.pos());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+};
+
 } // namespace
 
-Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    if (QWidget* widget = impl_->widget; widget && widget->isWindow()) {
+        new PlaceKeeper(*widget); // owned by the widget
+    }
+}
 Window::~Window() = default;
 
 Rect Window::frame() const {
