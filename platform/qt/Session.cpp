@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/KeyboardMenu.h"
+#include "platform/qt/ProgramName.h"
 #include "platform/qt/TrayWatch.h"
 #include "platform/qt/WindowSystem.h"
 
@@ -188,6 +189,12 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
     }
     trayMenu_->addAction(quit_);
 
+    // The tray item's title is Qt's application name: the launcher's name rather than the file's.
+    // Set only now, once the windows exist: Qt's X11 plugin takes their WM_CLASS, by which
+    // launchers match them, from that name when it makes the first one.
+    if (const QString name = launcherName(); !name.isEmpty()) {
+        QCoreApplication::setApplicationName(name);
+    }
     trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     trayIcon_->setToolTip(window_ ? window_->windowTitle()
                                   : QGuiApplication::applicationDisplayName());

@@ -51,11 +51,26 @@ QSize clientSizeFor(const QWidget& widget, Size outer) {
     return client.expandedTo(QSize(0, 0)).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-// Equal limits mean a window the user cannot resize; say so to layouts and the window manager too.
+// Equal limits mean a window the user cannot resize; say so to layouts and the window manager too,
+// whose maximize button (offered by Qt's Motif hints unless told) would do nothing else.
 void applySizePolicy(QWidget& widget) {
     const bool fixed = widget.minimumSize() == widget.maximumSize();
     widget.setSizePolicy(fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred,
                          fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    if (widget.isWindow() && widget.windowType() == Qt::Window) {
+        constexpr Qt::WindowFlags fixedSize =
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        const Qt::WindowFlags wanted = fixed ? fixedSize : Qt::WindowFlags(Qt::Window);
+        if (widget.windowFlags() != wanted) {
+            // Changing the flags hides a window that is shown.
+            const bool shown = widget.isVisible();
+            widget.setWindowFlags(wanted);
+            if (shown) {
+                widget.show();
+            }
+        }
+    }
 }
 
 // Qt places a window shown again anew unless the program itself has placed it, and a window closed
