@@ -29,7 +29,7 @@ EOF
 chmod +x "$e2e_tmp/note-address"
 printf '%s\n' smproxy "$e2e_tmp/note-address" >"$HOME/.xsmstartup"
 
-# xsm's own processes and those it started, which are not the test's children.
+# The processes below process $1: what xsm started is not the test's own child.
 descendants() {
     local child
     for child in $(ps -o pid= --ppid "$1"); do
