@@ -4,6 +4,7 @@
 #include "platform/Alert.h"
 
 #include "platform/qt/Backend.h"
+#include "platform/qt/ProgramName.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -73,7 +74,11 @@ void Alert::addButtonWithTitle(std::string title) {
 
 int Alert::runModal() {
     QMessageBox box;
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    // A title of its own, as desktops expect of a dialog: with the window's, KWin names it
+    // "<title> <2>". Of fixed size, it offers no maximize button.
+    box.setWindowTitle(qt::programName());
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.setText(impl_->messageText);

@@ -13,6 +13,7 @@
 #include "platform/qt/DisplayCheck.h"
 #include "platform/qt/FirstWindowWatch.h"
 #include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/ProgramName.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/SessionBusCheck.h"
 #include "platform/qt/WindowSystem.h"
@@ -54,9 +55,14 @@ QWidget* windowToActivate() {
     return nullptr;
 }
 
-// Notices and the desktop then name the program as its window does, not by its executable's
-// file name; the window's title already ends with that name, so Qt adds nothing to it.
+// A program built without a launcher name has its notices named as its window is, not by its
+// executable's file name; the window's title already ends with that name, so Qt adds nothing to
+// it. With a launcher name no display name is set: Qt would add it to every window title that does
+// not end with it, the notices' among them.
 void nameProgramAfterItsWindow(Interface& interface) {
+    if (!qt::launcherName().isEmpty()) {
+        return;
+    }
     const Interface::Impl& loaded = BackendAccess::state(interface);
     if (loaded.window && !loaded.root->windowTitle().isEmpty()) {
         QGuiApplication::setApplicationDisplayName(loaded.root->windowTitle());

@@ -8,6 +8,7 @@
 #include "platform/qt/StartupNotification.h"
 #include "platform/qt/WindowSystem.h"
 
+#include <QApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -147,14 +148,19 @@ void ApplicationService::activate(const QVariantMap& platformData) {
         !token.isEmpty() && !programPlacesWindows()) {
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    if (programPlacesWindows()) {
-        window->raise();
+    // An open notice must be answered first, so it alone comes forward: the window, which may
+    // not have been shown or filled in yet, comes once it is answered, as at launch.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        front = window;
     }
-    // An open notice takes the focus in its place: the window manager and Qt hand it on.
-    window->activateWindow();
-    finishStartup(*window, platformData.value(startupIdKey).toString());
+    if (programPlacesWindows()) {
+        front->raise();
+    }
+    front->activateWindow();
+    finishStartup(*front, platformData.value(startupIdKey).toString());
 }
 
 } // namespace platform::qt

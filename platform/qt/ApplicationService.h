@@ -33,6 +33,7 @@ public:
     bool handedToRunningCopy() const { return handedOver_; }
 
     // Shows the window (also when it was closed to the tray), raises it and gives it the focus,
+    // or, while a notice is open, brings that notice forward instead and leaves the window alone;
     // with the launcher's activation token or start-up id from `platformData`.
     void activate(const QVariantMap& platformData);
 

@@ -1,12 +1,13 @@
 // Qt backend of the desktop session: Quit (Ctrl+Q, the window's context menu, the tray menu), the
-// tray icon and the window's close button. Leaves session management (saving state on logout)
-// out: the clock has no state to save.
+// tray icon, the window's close button, and the session manager told never to restart the
+// program. Leaves saving state on logout out: the program has none to save.
 
 #include "platform/qt/Session.h"
 
 #include "platform/Application.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/KeyboardMenu.h"
+#include "platform/qt/ProgramName.h"
 #include "platform/qt/TrayWatch.h"
 #include "platform/qt/WindowSystem.h"
 
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -95,6 +97,19 @@ QIcon programIcon(const QString& id, const ApplicationDescription& application) 
     return drawnIcon(application.drawnIcon);
 }
 
+// The program decides its start at login through its autostart entry alone, so a session manager
+// must not bring it back with the last session (Qt asks for a restart if running unless told).
+// Qt sends the hint with each save, after the one of these requests that the save type calls for.
+void askNeverToBeRestarted(QObject& session) {
+    const auto restartNever = [](QSessionManager& manager) {
+        manager.setRestartHint(QSessionManager::RestartNever);
+    };
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &session, restartNever,
+                     Qt::DirectConnection);
+    QObject::connect(qApp, &QGuiApplication::saveStateRequest, &session, restartNever,
+                     Qt::DirectConnection);
+}
+
 // The desktop's Quit keys; Ctrl+Q where the platform theme names none (as Qt's offscreen and
 // Windows-style key schemes do).
 QList<QKeySequence> quitShortcuts() {
@@ -120,6 +135,7 @@ Session::Session(Interface& interface, Application& application,
 
     // The window's close button hides it; what ends the program is decided in windowClosed().
     qApp->setQuitOnLastWindowClosed(false);
+    askNeverToBeRestarted(*this);
     // Docks and Wayland compositors match the windows to the launcher by this id.
     if (!launcherId_.isEmpty()) {
         QGuiApplication::setDesktopFileName(launcherId_);
@@ -185,6 +201,12 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
     }
     trayMenu_->addAction(quit_);
 
+    // The tray item's title is Qt's application name: the launcher's name rather than the file's.
+    // Set only now, once the windows exist: Qt's X11 plugin takes their WM_CLASS, by which
+    // launchers match them, from that name when it makes the first one.
+    if (const QString name = launcherName(); !name.isEmpty()) {
+        QCoreApplication::setApplicationName(name);
+    }
     trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     trayIcon_->setToolTip(window_ ? window_->windowTitle()
                                   : QGuiApplication::applicationDisplayName());

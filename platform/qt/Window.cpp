@@ -5,6 +5,7 @@
 #include "platform/qt/Backend.h"
 #include "platform/qt/WindowSystem.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -50,16 +51,59 @@ QSize clientSizeFor(const QWidget& widget, Size outer) {
     return client.expandedTo(QSize(0, 0)).boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-// Equal limits mean a window the user cannot resize; say so to layouts and the window manager too.
+// Equal limits mean a window the user cannot resize; say so to layouts and the window manager too,
+// whose maximize button (offered by Qt's Motif hints unless told) would do nothing else.
 void applySizePolicy(QWidget& widget) {
     const bool fixed = widget.minimumSize() == widget.maximumSize();
     widget.setSizePolicy(fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred,
                          fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    if (widget.isWindow() && widget.windowType() == Qt::Window) {
+        constexpr Qt::WindowFlags fixedSize =
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        const Qt::WindowFlags wanted = fixed ? fixedSize : Qt::WindowFlags(Qt::Window);
+        if (widget.windowFlags() != wanted) {
+            // Changing the flags hides a window that is shown.
+            const bool shown = widget.isVisible();
+            widget.setWindowFlags(wanted);
+            if (shown) {
+                widget.show();
+            }
+        }
+    }
 }
+
+// Qt places a window shown again anew unless the program itself has placed it, and a window closed
+// to the tray comes back as a new X window without a position hint: one that the window manager
+// moved (a title-bar drag, a keyboard move) would come back wherever new windows go (xfwm4: the
+// screen's centre). So a window the program hides is placed where it was, which Qt then hints.
+class PlaceKeeper final : public QObject {
+public:
+    explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Spontaneous hides are the window manager's (minimizing), which keeps the place itself.
+        if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+            qt::programPlacesWindows()) {
+            window_.move(window_.pos());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+};
 
 } // namespace
 
-Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    if (QWidget* widget = impl_->widget; widget && widget->isWindow()) {
+        new PlaceKeeper(*widget); // owned by the widget
+    }
+}
 Window::~Window() = default;
 
 Rect Window::frame() const {

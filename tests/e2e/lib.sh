@@ -120,6 +120,22 @@ e2e_start_window_manager() {
     e2e_wait_until 20 e2e_window_manager_running || test_fail "openbox did not start"
 }
 
+# xfwm4 publishes its work area once it manages the screen.
+e2e_xfwm4_running() {
+    local root
+    root=$(xprop -root _NET_SUPPORTING_WM_CHECK _NET_WORKAREA 2>/dev/null)
+    grep -q '^_NET_SUPPORTING_WM_CHECK(WINDOW)' <<<"$root" && grep -q '^_NET_WORKAREA(' <<<"$root"
+}
+
+# Starts xfwm4, Xfce's window manager, without its compositor: a second window manager, which places
+# a new window that carries no position hint at the screen's centre.
+e2e_start_xfwm4() {
+    test_require xfwm4
+    xfwm4 --compositor=off >"$e2e_tmp/xfwm4.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 e2e_xfwm4_running || test_fail "xfwm4 did not start: $(cat "$e2e_tmp/xfwm4.log")"
+}
+
 # Starts a private session bus of the test's own and points DBUS_SESSION_BUS_ADDRESS at it.
 e2e_start_bus() {
     test_require dbus-daemon gdbus

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Starting a clock that already runs: on a session bus the second start ends at once with status 0,
 # opens no window, and the running clock's window comes to the front with the focus, whether it was
-# in view, minimised, closed to the tray or behind another window (its notice instead, where one is
-# open); the other edition is a program of its own and runs beside it. Without a session bus each
-# start is a clock of its own, as before, and so is one beside a copy that does not answer, after
-# one wait.
+# in view, minimised, closed to the tray or behind another window (its notice alone instead, where
+# one is open: the window comes once the notice is answered); the other edition is a program of its
+# own and runs beside it. Without a session bus each start is a clock of its own, as before, and so
+# is one beside a copy that does not answer, after one wait.
 # Usage: second-start.sh PROGRAM OTHER_EDITION_PROGRAM bus|no-bus|hung-copy
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
@@ -56,6 +56,16 @@ notice_shown() { [ -n "$(notice_window)" ]; }
 name_owned() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.NameHasOwner "$(edition_id "$edition_year")" | grep -q true
+}
+
+# The first clock's main window is in view (its tray icon's window, embedded in the tray, is not
+# framed).
+clock_window_shown() {
+    local id
+    for id in $(main_windows); do
+        [ "$(xdotool getwindowpid "$id")" = "$first" ] && [ "$(e2e_window_kind "$id")" = normal ] && return 0
+    done
+    return 1
 }
 
 one_main_window() { [ "$(main_windows | wc -l)" -eq 1 ]; }
@@ -116,6 +126,10 @@ bus)
     start_again "$program"
     [ "$(cat "$e2e_tmp/again.status")" = 0 ] || test_fail "notice: the second start ended with status $(cat "$e2e_tmp/again.status")"
     e2e_wait_until 10 e2e_has_focus "$notice" || test_fail "notice: the notice did not get the focus"
+    # The notice alone: the window, not filled in yet, comes once the notice is answered.
+    ! e2e_wait_until 3 clock_window_shown || test_fail "notice: the second start showed the window behind the notice"
+    xdotool key --clearmodifiers Return
+    e2e_wait_until 10 clock_window_shown || test_fail "notice: no window came after the notice was answered"
     ;;
 no-bus)
     e2e_launch "$program" "$start_time"
