@@ -125,6 +125,8 @@ e2e_start_window_manager() {
 e2e_start_bus() {
     test_require dbus-daemon gdbus
     local address="$e2e_tmp/bus-address"
+    # Made here, as in e2e_start_xvfb: the first look may come before the background job runs.
+    : >"$address"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
         >"$e2e_tmp/dbus.log" 2>&1 &
     e2e_pids+=($!)
