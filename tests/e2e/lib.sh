@@ -69,8 +69,11 @@ e2e_isolate_environment() {
     chmod 700 "$XDG_RUNTIME_DIR"
     export TZ=UTC LC_ALL=C.UTF-8
     unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_SCALE_FACTOR \
-        DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
+        SESSION_MANAGER XDG_CURRENT_DESKTOP XDG_SESSION_TYPE \
         DESKTOP_SESSION FAKETIME LD_PRELOAD QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+    # An address that libdbus and GDBus cannot use: with none at all, where dbus-x11 is installed,
+    # they would start a bus through the X server, and write its address into the home.
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
 }
 
 # Starts a fresh Xvfb on a free display number and points DISPLAY at it; arguments go to Xvfb.
@@ -140,6 +143,8 @@ e2e_start_xfwm4() {
 e2e_start_bus() {
     test_require dbus-daemon gdbus
     local address="$e2e_tmp/bus-address"
+    # Made here, as in e2e_start_xvfb: the first look may come before the background job runs.
+    : >"$address"
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
         >"$e2e_tmp/dbus.log" 2>&1 &
     e2e_pids+=($!)

@@ -25,6 +25,24 @@ notice_window() {
     return 1
 }
 
+# Two presses of a button within the double-click time (Qt's 400 ms, where no desktop settings
+# say otherwise) make a double click, and a right double click on Qt's X11 tray icon opens no
+# menu. So a press comes no sooner than that after the one before, as a user's separate clicks
+# do; the time runs from when xdotool had handed the press to the server.
+double_click_ms=400
+last_press_ms=-1000000
+
+now_ms() { echo $((${EPOCHREALTIME//[!0-9]/} / 1000)); }
+
+press_right_button() {
+    local wait_ms=$((last_press_ms + double_click_ms + 50 - $(now_ms)))
+    if ((wait_ms > 0)); then
+        sleep "$((wait_ms / 1000)).$(printf '%03d' $((wait_ms % 1000)))"
+    fi
+    xdotool mousedown 3
+    last_press_ms=$(now_ms)
+}
+
 # Opens the menu with the right button, over the window's middle or the tray icon.
 open_menu() {
     local x y
@@ -35,7 +53,7 @@ open_menu() {
         read -r x y <<<"$(window_middle "$window")"
     fi
     xdotool mousemove "$x" "$y"
-    xdotool mousedown 3
+    press_right_button
     e2e_wait_until 5 window_count_is $((shown_windows + 1)) || test_fail "the right button opened no $menu menu"
     xdotool mouseup 3
 }

@@ -9,6 +9,9 @@ source "$(dirname "$0")/../e2e/lib.sh"
 build=$1
 test_require desktop-file-validate gio
 e2e_isolate_environment
+# What the clocks cache (fontconfig's lists of fonts, where the system's are out of date) is not
+# the install's to take away: it goes outside the homes compared.
+export XDG_CACHE_HOME="$e2e_tmp/cache"
 e2e_start_xvfb
 
 readonly manifest="$build/install_manifest.txt" folders_record="$build/install_folders.txt"

@@ -16,6 +16,7 @@ shift
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-unprivileged.XXXXXX")
 trap 'rm -rf "$home"' EXIT
 cp "$program" "$home/"
+mkdir -m 700 "$home/runtime"
 # So is the sanitizer's list of leaks to ignore, when there is one.
 if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
     cp "${BASH_REMATCH[1]}" "$home/lsan-suppressions.txt"
@@ -23,5 +24,5 @@ if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
 fi
 chown -R nobody: "$home"
 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --inh-caps=-all \
-    --bounding-set=-all env HOME="$home" XDG_CONFIG_HOME="$home/.config" TMPDIR="$home" \
-    "$home/$(basename "$program")" "$@"
+    --bounding-set=-all env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home" "$home/$(basename "$program")" "$@"

@@ -272,7 +272,9 @@ QString deadDisplay() {
     }
 }
 
-// An X server of our own for the tray case; its display number is the first free one.
+// An X server of our own for the tray case. It picks a free display number itself and writes it
+// to its standard output once it listens: a number chosen here could be taken meanwhile by a copy
+// of the suite running beside this one, whose server this test would then use.
 class XServer {
 public:
     XServer() {
@@ -280,23 +282,14 @@ public:
         if (xvfb.isEmpty()) {
             return;
         }
-        for (int number = 140; number < 160; ++number) {
-            if (QFile::exists(QString("/tmp/.X%1-lock").arg(number))) {
-                continue;
-            }
-            display_ = QString(":%1").arg(number);
-            server_.start(xvfb, {display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 5000 &&
-                   !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
-                QTest::qWait(50);
-            }
-            if (server_.state() == QProcess::Running) {
-                return;
-            }
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        QByteArray number;
+        while (!number.contains('\n') && server_.waitForReadyRead(20000)) {
+            number += server_.readAllStandardOutput();
         }
-        display_.clear();
+        if (number.contains('\n')) {
+            display_ = ':' + QString::fromLatin1(number.trimmed());
+        }
     }
     ~XServer() {
         server_.terminate();
@@ -485,8 +478,10 @@ void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
     while (!output.contains("trayAvailable") && program.waitForReadyRead(10000)) {
         output += program.readAllStandardOutput();
     }
-    QTest::qWait(500);
-    const bool iconInPanel = trayHoldsIconOf(environment, QFileInfo(program.program()).fileName());
+    // The program closes its window 1.5 s after it saw the tray, and ends 0.7 s later.
+    const bool iconInPanel = QTest::qWaitFor(
+        [&] { return trayHoldsIconOf(environment, QFileInfo(program.program()).fileName()); },
+        2000);
     Run run = finish(program);
     panel.terminate();
     panel.waitForFinished();
