@@ -18,6 +18,8 @@ path)
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$socket"
     ;;
 runtime-dir)
+    # No address given: the per-user socket is where the bus is looked for.
+    unset DBUS_SESSION_BUS_ADDRESS
     socket=$XDG_RUNTIME_DIR/bus
     ;;
 abstract-after-missing)
