@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """A desktop portal's Background interface as xdg-desktop-portal offers it on the session bus
 (org.freedesktop.portal.Desktop), for the tests alone: it answers every RequestBackground with the
-response given as its first argument (0 yes, 1 the user said no, 2 ended otherwise), reporting
-autostart as asked or, with "refuse-autostart" as its second argument, as off. It prints one line
-"request JSON" per call (the options and whether the request's handle came from the caller's name
-and token), before it answers. Prints "ready" once the name is owned."""
+response given (0 yes, 1 the user said no, 2 ended otherwise), reporting autostart as asked or,
+with --refuse-autostart, as off, and --delay-ms later, as a user answering the desktop's question
+would. It prints one line "request JSON" per call (the parent window and the options) before it
+answers. Prints "ready" once the name is owned."""
+import argparse
 import json
 import sys
 
@@ -23,8 +24,11 @@ INTERFACE = """
 </node>
 """
 PATH = "/org/freedesktop/portal/desktop"
-response = int(sys.argv[1])
-refuse_autostart = sys.argv[2:] == ["refuse-autostart"]
+parser = argparse.ArgumentParser()
+parser.add_argument("response", type=int)
+parser.add_argument("--refuse-autostart", action="store_true")
+parser.add_argument("--delay-ms", type=int, default=0)
+arguments = parser.parse_args()
 
 
 def method_call(connection, sender, path, interface, method, parameters, invocation):
@@ -33,12 +37,17 @@ def method_call(connection, sender, path, interface, method, parameters, invocat
     handle = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"), token)
     print("request", json.dumps({"parent_window": parent_window, "options": options}), flush=True)
     invocation.return_value(GLib.Variant("(o)", (handle,)))
-    autostart = bool(options.get("autostart", False)) and not refuse_autostart
-    results = {"background": GLib.Variant("b", response == 0),
+    autostart = bool(options.get("autostart", False)) and not arguments.refuse_autostart
+    results = {"background": GLib.Variant("b", arguments.response == 0),
                "autostart": GLib.Variant("b", autostart)}
+
     # As the portal does: to the caller alone, once the handle is returned.
-    connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
-                           GLib.Variant("(ua{sv})", (response, results)))
+    def answer():
+        connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
+                               GLib.Variant("(ua{sv})", (arguments.response, results)))
+        return GLib.SOURCE_REMOVE
+
+    GLib.timeout_add(arguments.delay_ms, answer)
 
 
 def get_property(connection, sender, path, interface, name):

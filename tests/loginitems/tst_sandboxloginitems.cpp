@@ -8,6 +8,8 @@
 #include "platform/Application.h"
 #include "platform/Bundle.h"
 #include "platform/SharedFileList.h"
+#include "platform/Timer.h"
+#include "platform/qt/Backend.h"
 #include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 
 using orvanta::AppDelegate;
 using orvanta::testing::NoticeDismisser;
+using platform::BackendAccess;
 
 namespace {
 
@@ -89,6 +92,7 @@ private slots:
     void cleanupTestCase();
     void commandsAskThePortal_data();
     void commandsAskThePortal();
+    void ticksWaitWhileThePortalAsks();
     void inheritedFlatpakIdOutsideASandboxKeepsTheAutostartFolder();
 
 private:
@@ -158,7 +162,7 @@ void SandboxLoginItemsTest::commandsAskThePortal_data() {
     QTest::newRow("run, the user says no") << true << QStringList{"1"} << notSet << declined;
     QTest::newRow("run, ended otherwise") << true << QStringList{"2"} << notSet << declined;
     QTest::newRow("run, granted without autostart")
-        << true << QStringList{"0", "refuse-autostart"} << notSet << declined;
+        << true << QStringList{"0", "--refuse-autostart"} << notSet << declined;
     QTest::newRow("run, no portal") << true << QStringList{} << notSet << silent;
     QTest::newRow("don't run, granted")
         << false << QStringList{"0"} << "Clock will no longer run at startup"
@@ -204,6 +208,30 @@ void SandboxLoginItemsTest::commandsAskThePortal() {
     portal->terminate();
     QVERIFY(portal->waitForFinished());
     QVERIFY(!portal->readAllStandardOutput().contains("request "));
+}
+
+// The answer is waited for inside the event loop, which delivers timeouts: the clock's ticks wait
+// as under a notice, and come again once it is closed.
+void SandboxLoginItemsTest::ticksWaitWhileThePortalAsks() {
+    AutostartFixture fixture;
+    const Portal portal = startPortal({"0", "--delay-ms", "300"});
+    int ticks = 0;
+    platform::Timer::scheduledTimerWithTimeInterval(
+        0.02, [&ticks] { ++ticks; }, true);
+    int ticksAtStart = -1;
+    int ticksAtNotice = -1;
+    NoticeDismisser::Options answering;
+    answering.atNotice = [&](const orvanta::testing::SeenNotice&) { ticksAtNotice = ticks; };
+    {
+        const NoticeDismisser notices(answering);
+        AppDelegate controller(profile);
+        ticksAtStart = ticks;
+        controller.runAtStartup(nullptr);
+        QCOMPARE(notices.last().text, "Clock will now run at startup");
+    }
+    QCOMPARE(ticksAtNotice, ticksAtStart);
+    QTRY_VERIFY(ticks > ticksAtStart);
+    BackendAccess::state(application_).runLoop.invalidateTimers();
 }
 
 // A $FLATPAK_ID that a sandboxed program passed on to the clock it started on the host does not
