@@ -101,14 +101,17 @@ void onResponse(GDBusConnection* /*connection*/, const gchar* /*sender*/, const 
     guint32 response = 0;
     GVariant* results = nullptr;
     g_variant_get(parameters, "(u@a{sv})", &response, &results);
-    gboolean autostart = exchange.autostart;
-    g_variant_lookup(results, "autostart", "b", &autostart);
+    // Of any other type it is no answer about autostart, as if it were left out.
+    bool autostart = exchange.autostart;
+    if (GVariant* reported = g_variant_lookup_value(results, "autostart", G_VARIANT_TYPE_BOOLEAN)) {
+        autostart = g_variant_get_boolean(reported) != FALSE;
+        g_variant_unref(reported);
+    }
     g_variant_unref(results);
     // 0 is success, 1 the user's no, 2 any other end; a success that reports autostart otherwise
     // than asked did not do it.
-    exchange.answer = response == 0 && bool(autostart) == exchange.autostart
-                          ? BackgroundAnswer::granted
-                          : BackgroundAnswer::declined;
+    exchange.answer = response == 0 && autostart == exchange.autostart ? BackgroundAnswer::granted
+                                                                       : BackgroundAnswer::declined;
     exchange.finished = true;
 }
 

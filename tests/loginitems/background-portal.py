@@ -4,7 +4,8 @@
 response given (0 yes, 1 the user said no, 2 ended otherwise), reporting autostart as asked or,
 with --refuse-autostart, as off, and --delay-ms later, as a user answering the desktop's question
 would. It prints one line "request JSON" per call (the parent window and the options) before it
-answers. Prints "ready" once the name is owned."""
+answers, and "closed" for a request that its caller closes unanswered. Prints "ready" once the
+name is owned."""
 import argparse
 import json
 import sys
@@ -21,9 +22,13 @@ INTERFACE = """
     </method>
     <property name="version" type="u" access="read"/>
   </interface>
+  <interface name="org.freedesktop.portal.Request">
+    <method name="Close"/>
+  </interface>
 </node>
 """
 PATH = "/org/freedesktop/portal/desktop"
+node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
 parser = argparse.ArgumentParser()
 parser.add_argument("response", type=int)
 parser.add_argument("--refuse-autostart", action="store_true")
@@ -43,11 +48,20 @@ def method_call(connection, sender, path, interface, method, parameters, invocat
 
     # As the portal does: to the caller alone, once the handle is returned.
     def answer():
+        connection.unregister_object(request)
         connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
                                GLib.Variant("(ua{sv})", (arguments.response, results)))
         return GLib.SOURCE_REMOVE
 
-    GLib.timeout_add(arguments.delay_ms, answer)
+    pending = GLib.timeout_add(arguments.delay_ms, answer)
+
+    def close(connection, sender, path, interface, method, parameters, invocation):
+        GLib.source_remove(pending)
+        connection.unregister_object(request)
+        print("closed", flush=True)
+        invocation.return_value(None)
+
+    request = connection.register_object(handle, node.interfaces[1], close, None, None)
 
 
 def get_property(connection, sender, path, interface, name):
@@ -56,7 +70,6 @@ def get_property(connection, sender, path, interface, name):
 
 def main():
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    node = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
     connection.register_object(PATH, node.interfaces[0], method_call, get_property, None)
     loop = GLib.MainLoop()
 

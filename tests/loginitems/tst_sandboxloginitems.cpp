@@ -10,6 +10,7 @@
 #include "platform/SharedFileList.h"
 #include "platform/Timer.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/PortalAnswerWait.h"
 #include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ private slots:
     void commandsAskThePortal_data();
     void commandsAskThePortal();
     void ticksWaitWhileThePortalAsks();
+    void unansweredRequestIsClosed();
     void inheritedFlatpakIdOutsideASandboxKeepsTheAutostartFolder();
 
 private:
@@ -232,6 +234,23 @@ void SandboxLoginItemsTest::ticksWaitWhileThePortalAsks() {
     QCOMPARE(ticksAtNotice, ticksAtStart);
     QTRY_VERIFY(ticks > ticksAtStart);
     BackendAccess::state(application_).runLoop.invalidateTimers();
+}
+
+// A portal that does not answer in time: the command says so, and the request is closed, so that
+// the desktop's question does not stay behind.
+void SandboxLoginItemsTest::unansweredRequestIsClosed() {
+    AutostartFixture fixture;
+    const Portal portal = startPortal({"0", "--delay-ms", "60000"});
+    platform::xdg::setAnswerWait([](const std::function<bool()>& answered, auto) {
+        platform::xdg::waitInMainContext(answered, std::chrono::milliseconds(300));
+    });
+    AppDelegate controller(profile);
+    const Notice notice = answerNotices([&] { controller.runAtStartup(nullptr); });
+    platform::qt::installPortalAnswerWait();
+    QCOMPARE(notice.informativeText,
+             "Clock runs in a sandbox, and the desktop portal did not answer its request.");
+    QVERIFY(lineStartingWith(*portal, "closed"));
+    QCOMPARE(handles_.liveHandles(), 0u);
 }
 
 // A $FLATPAK_ID that a sandboxed program passed on to the clock it started on the host does not
