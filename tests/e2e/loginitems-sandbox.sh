@@ -41,8 +41,10 @@ cat >"$e2e_tmp/in-sandbox" <<'SCRIPT'
 #!/bin/sh
 # in-sandbox ROOT TMP PROGRAM APP_ID: runs PROGRAM as /app/bin/NAME in a root of its own on a
 # tmpfs, holding the system's folders and /tmp, with the X server's and the buses' sockets.
-exec unshare --mount --propagation private sh -ec '
+exec unshare --mount --propagation unchanged sh -ec '
     root=$1 tmp=$2 program=$3 app_id=$4 name=$(basename "$3")
+    # Fails where "/" is no mount point (a chroot); the mounts above it belong to its maker then.
+    mount --make-rprivate / 2>/dev/null || true
     mount -t tmpfs -o mode=755 tmpfs "$root"
     for folder in usr etc var opt proc dev sys run bin sbin lib lib32 lib64 libx32; do
         if [ -L "/$folder" ]; then
