@@ -149,7 +149,8 @@ GVariant* requestParameters(const std::string& token, bool autostart,
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    if (!autostartReason.empty())
+    // The reason asks to be started; turning that off needs none.
+    if (autostart && !autostartReason.empty())
         g_variant_builder_add(&options, "{sv}", "reason",
                               g_variant_new_string(autostartReason.c_str()));
     g_variant_builder_add(&options, "{sv}", "autostart", g_variant_new_boolean(autostart));

@@ -41,7 +41,7 @@ enum class BackgroundAnswer {
 // removes the host's autostart entry itself. Waits for the answer through the installed wait.
 BackgroundAnswer requestAutostart(bool autostart, const std::vector<std::string>& commandLine);
 
-// The program's words for why it asks, which the desktop may show in its question.
+// The program's words for why it asks to be started, which the desktop may show in its question.
 void setAutostartReason(std::string reason);
 
 // How long the answer is waited for: long enough for a user to answer the desktop's question.

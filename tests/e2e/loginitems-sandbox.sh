@@ -81,14 +81,15 @@ nothing_written() {
     [ ! -e "$HOME/.config/autostart" ] || test_fail "the program wrote on the host: $(ls -A "$HOME/.config/autostart")"
 }
 
-# requested AUTOSTART: the stand-in's last request asked for AUTOSTART and named the program as
-# flatpak run starts it inside the sandbox.
+# requested AUTOSTART: the stand-in's last request asked for AUTOSTART, named the program as
+# flatpak run starts it inside the sandbox, and gave a reason when it asked to be started.
 requested() {
     grep '^request ' "$e2e_tmp/portal.log" | tail -n1 | cut -d' ' -f2- | /usr/bin/python3 -c '
 import json, sys
 options = json.load(sys.stdin)["options"]
 sys.exit(not (options["autostart"] == (sys.argv[1] == "true")
-              and options["commandline"] == [sys.argv[2]] and options["reason"]))' "$1" "$edition_name" ||
+              and options["commandline"] == [sys.argv[2]]
+              and bool(options.get("reason")) == options["autostart"]))' "$1" "$edition_name" ||
         test_fail "the portal was asked otherwise: $(grep '^request ' "$e2e_tmp/portal.log")"
 }
 

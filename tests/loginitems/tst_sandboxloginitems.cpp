@@ -204,7 +204,7 @@ void SandboxLoginItemsTest::commandsAskThePortal() {
     // The host starts it through `flatpak run`, inside the sandbox, where the program's path holds.
     const QString program = QString::fromStdString(platform::Bundle::mainBundle().bundlePath());
     QCOMPARE(options["commandline"].toArray(), QJsonArray{program});
-    QCOMPARE(options["reason"].toString(), reason);
+    QCOMPARE(options["reason"].toString(), run ? reason : QString());
     QVERIFY(!options["handle_token"].toString().isEmpty());
     // One question per command.
     portal->terminate();
