@@ -94,7 +94,13 @@ sys.exit(not (options["autostart"] == (sys.argv[1] == "true")
 }
 
 if [ "$portal" = real ]; then
-    # Debian's portal offers Background only with a backend for this desktop, which none is here.
+    # Debian 12's portal offers Background only with a backend for GNOME (xdg-desktop-portal-gnome,
+    # beside GNOME Shell), where the answer is the user's: elsewhere it offers none.
+    interfaces=$(gdbus introspect --session --dest org.freedesktop.portal.Desktop \
+        --object-path /org/freedesktop/portal/desktop 2>&1) || test_fail "xdg-desktop-portal did not start: $interfaces"
+    if grep -q 'interface org.freedesktop.portal.Background ' <<<"$interfaces"; then
+        test_skip "this portal offers Background, which asks the desktop's user"
+    fi
     silent="Clock runs in a sandbox, and the desktop portal did not answer its request."
     choose_command 1 "Clock could not be set to run at startup." "$silent"
     choose_command 2 "Clock could not be stopped from running at startup." "$silent"
