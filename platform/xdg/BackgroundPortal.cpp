@@ -128,8 +128,11 @@ void onReply(GObject* source, GAsyncResult* result, gpointer holder) {
     GError* rawError = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
     const Error error(rawError);
-    if (!reply) {
+    // A reply after the wait has given up opens nothing more.
+    if (!reply || exchange.finished) {
         exchange.finished = true;
+        if (reply)
+            g_variant_unref(reply);
         return;
     }
     const gchar* handle = nullptr;
@@ -240,6 +243,7 @@ BackgroundAnswer requestAutostart(bool autostart, const std::vector<std::string>
                                    requestInterface, "Close", nullptr, nullptr,
                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
+    exchange->finished = true;
     g_dbus_connection_signal_unsubscribe(exchange->connection.get(), exchange->subscription);
     // Sends what is queued (the Close) before the connection goes.
     g_dbus_connection_flush_sync(exchange->connection.get(), nullptr, nullptr);
