@@ -44,7 +44,6 @@ struct Exchange {
     std::string handle;
     guint subscription = 0;
     bool finished = false;
-    bool handleReplied = false;
     BackgroundAnswer answer = BackgroundAnswer::noAnswer;
 };
 using SharedExchange = std::shared_ptr<Exchange>;
@@ -137,7 +136,6 @@ void onReply(GObject* source, GAsyncResult* result, gpointer holder) {
     }
     const gchar* handle = nullptr;
     g_variant_get(reply, "(&o)", &handle);
-    exchange.handleReplied = true;
     // A portal that names the request otherwise is listened to there instead.
     if (exchange.handle != handle) {
         g_dbus_connection_signal_unsubscribe(exchange.connection.get(), exchange.subscription);
@@ -237,11 +235,11 @@ BackgroundAnswer requestAutostart(bool autostart, const std::vector<std::string>
 
     if (!exchange->finished) {
         g_cancellable_cancel(exchange->cancellable.get());
-        // The desktop's question, if it asks one, goes away with the request.
-        if (exchange->handleReplied)
-            g_dbus_connection_call(exchange->connection.get(), portalName, exchange->handle.c_str(),
-                                   requestInterface, "Close", nullptr, nullptr,
-                                   G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+        // The desktop's question, if it asks one, goes away with the request. Sent after the
+        // request on the same connection, so it comes after it even before the reply is in.
+        g_dbus_connection_call(exchange->connection.get(), portalName, exchange->handle.c_str(),
+                               requestInterface, "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                               -1, nullptr, nullptr, nullptr);
     }
     exchange->finished = true;
     g_dbus_connection_signal_unsubscribe(exchange->connection.get(), exchange->subscription);
