@@ -2,11 +2,12 @@
 # The login-item commands of a clock run as Flatpak runs it: in a root of its own that holds
 # /.flatpak-info, the program at /app/bin, $FLATPAK_ID set and its config folder in
 # ~/.var/app/ID/config (a mount namespace and chroot of the program's own, so root only). Both
-# commands ask the desktop portal, confirm, and write nothing in the sandbox's folder or the
+# commands ask the desktop portal and write nothing in the sandbox's folder or, themselves, the
 # host's. PORTAL is "stand-in", the tests' own portal, which also shows what it was asked, or
-# "real", xdg-desktop-portal as the session bus starts it (skipped where it is not installed);
-# without a backend that offers the Background portal on this desktop, it cannot answer, and the
-# notice says so.
+# "real", xdg-desktop-portal as the session bus starts it (skipped where it is not installed):
+# with GNOME's backend it writes the host's entry, which starts the program through flatpak run,
+# and removes it again; without a backend that offers Background, the notices say it did not
+# answer.
 # Usage: loginitems-sandbox.sh PROGRAM [stand-in|real]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
@@ -26,6 +27,8 @@ e2e_isolate_environment
 export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
 e2e_start_xvfb
 e2e_start_window_manager
+# GNOME's portal backend serves the desktop of that name.
+[ "$portal" = stand-in ] || export XDG_CURRENT_DESKTOP=GNOME
 e2e_start_session_bus
 
 if [ "$portal" = stand-in ]; then
@@ -94,17 +97,30 @@ sys.exit(not (options["autostart"] == (sys.argv[1] == "true")
 }
 
 if [ "$portal" = real ]; then
-    # Debian 12's portal offers Background only with a backend for GNOME (xdg-desktop-portal-gnome,
-    # beside GNOME Shell), where the answer is the user's: elsewhere it offers none.
+    # Debian 12's portal offers Background only with a backend that has it
+    # (xdg-desktop-portal-gnome); without one it cannot answer.
     interfaces=$(gdbus introspect --session --dest org.freedesktop.portal.Desktop \
         --object-path /org/freedesktop/portal/desktop 2>&1) || test_fail "xdg-desktop-portal did not start: $interfaces"
-    if grep -q 'interface org.freedesktop.portal.Background ' <<<"$interfaces"; then
-        test_skip "this portal offers Background, which asks the desktop's user"
+    if ! grep -q 'interface org.freedesktop.portal.Background ' <<<"$interfaces"; then
+        silent="Clock runs in a sandbox, and the desktop portal did not answer its request."
+        choose_command 1 "Clock could not be set to run at startup." "$silent"
+        choose_command 2 "Clock could not be stopped from running at startup." "$silent"
+        nothing_written
+        echo "PASS"
+        exit 0
     fi
-    silent="Clock runs in a sandbox, and the desktop portal did not answer its request."
-    choose_command 1 "Clock could not be set to run at startup." "$silent"
-    choose_command 2 "Clock could not be stopped from running at startup." "$silent"
-    nothing_written
+    # The user's yes, given beforehand where the desktop's question would record it.
+    gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+        --object-path /org/freedesktop/impl/portal/PermissionStore \
+        --method org.freedesktop.impl.portal.PermissionStore.SetPermission \
+        background true background "$app_id" "['yes']" >/dev/null || test_fail "the permission store did not answer"
+    host_entry="$HOME/.config/autostart/$app_id.desktop"
+    choose_command 1 "Clock will now run at startup"
+    grep -qxF "Exec=flatpak run --command=$edition_name $app_id" "$host_entry" ||
+        test_fail "the portal wrote on the host: $(cat "$host_entry" 2>&1)"
+    [ ! -e "$sandbox_config/autostart" ] || test_fail "the sandbox's own folder holds: $(ls -A "$sandbox_config/autostart")"
+    choose_command 2 "Clock will no longer run at startup"
+    [ ! -e "$host_entry" ] || test_fail "the portal left the host's entry: $(cat "$host_entry")"
     echo "PASS"
     exit 0
 fi
