@@ -22,6 +22,7 @@ inline constexpr platform::ApplicationDescription clockApplication{
     "Show Clock",
     clockIconThemeNames,
     {64.0, 5.0, {{4.0, 4.0}, {56.0, 56.0}}, clockHands},
+    "Clock asks to start when you log in, as you chose with Run at Startup.",
 };
 
 } // namespace orvanta

@@ -72,6 +72,11 @@ std::string reasonInWords(const SharedFileListError& error) {
         return placeOf(folder, true) + " already holds a file under every name Clock can use.";
     case Reason::changedMeanwhile:
         return "Another program changed " + placeOf(folder) + " at the same time. Try again.";
+    // A sandboxed Clock reaches the desktop's login items only through the desktop portal.
+    case Reason::portalNoAnswer:
+        return "Clock runs in a sandbox, and the desktop portal did not answer its request.";
+    case Reason::portalDeclined:
+        return "Clock runs in a sandbox, and the desktop portal declined its request.";
     case Reason::otherFailure:
         break;
     }

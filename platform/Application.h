@@ -34,6 +34,8 @@ struct ApplicationDescription {
     // For a program that carries no icon: the icon theme's names tried in turn, then the picture.
     std::span<const std::string_view> iconThemeNames;
     DrawnIcon drawnIcon;
+    // Why the program asks to start at login, where the desktop asks the user (in a sandbox).
+    std::string_view autostartReason;
 };
 
 // Creates the application from the unchanged arguments (toolkit options such as

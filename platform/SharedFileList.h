@@ -36,6 +36,8 @@ struct SharedFileListError {
         programMissing,       // the program's file in `folder` is gone (removed while it runs)
         noFreeName,           // every name the program's entry could take is in use
         changedMeanwhile,     // the entry was changed by someone else since it was listed
+        portalNoAnswer,       // in a sandbox: no desktop portal answered the request
+        portalDeclined,       // in a sandbox: the desktop or the user declined the request
         otherFailure,         // any other failure of the file system; see `code`
     };
     Reason reason = Reason::none;

@@ -14,9 +14,11 @@
 #include "platform/qt/FirstWindowWatch.h"
 #include "platform/qt/InterfaceBackend.h"
 #include "platform/qt/ProgramName.h"
+#include "platform/qt/PortalAnswerWait.h"
 #include "platform/qt/Session.h"
 #include "platform/qt/SessionBusCheck.h"
 #include "platform/qt/WindowSystem.h"
+#include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
 
@@ -116,7 +118,9 @@ Application* sharedApplication = nullptr;
 } // namespace
 
 Application::Application()
-    : impl_(std::make_unique<Impl>()), previous_(std::exchange(sharedApplication, this)) {}
+    : impl_(std::make_unique<Impl>()), previous_(std::exchange(sharedApplication, this)) {
+    qt::installPortalAnswerWait();
+}
 
 Application::~Application() {
     sharedApplication = previous_;
@@ -187,6 +191,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         return 1;
     }
     nameProgramAfterItsWindow(*interface);
+    xdg::setAutostartReason(std::string(description.autostartReason));
     // Not const: Qt calls its event filter, which changes it.
     qt::Session session(*interface, running, description);
     // One running copy per program: a second start brings the first one forward and ends.

@@ -30,9 +30,15 @@
 //
 // Opening the list creates nothing: a missing user's directory lists nothing of the user's, and
 // only a write (an insertion, or the Hidden entry over a system one) makes it.
+//
+// In a Flatpak sandbox the desktop reads the host's autostart folder, out of the program's reach,
+// and the desktop portal keeps the program's one entry there without showing it: the list is then
+// the running program's item alone, and inserting and removing ask the portal.
 #include "platform/SharedFileList.h"
 
+#include "platform/Bundle.h"
 #include "platform/xdg/AtomicFile.h"
+#include "platform/xdg/BackgroundPortal.h"
 #include "platform/xdg/BaseDirectories.h"
 #include "platform/xdg/DesktopEntry.h"
 #include "platform/xdg/EntryFiles.h"
@@ -135,6 +141,8 @@ struct SharedFileListSnapshot::Impl {
 struct SharedFileList::Impl {
     xdg::LiveHandle live;
     std::shared_ptr<xdg::ListState> state;
+    // The list the desktop portal keeps for a sandboxed program; `state` is then empty.
+    bool sandboxed = false;
 };
 
 namespace xdg {
@@ -513,6 +521,27 @@ int removeEntry(const ListState& state, const ItemImpl& entry) {
     return ::fsync(userDirectory) == 0 ? 0 : errno;
 }
 
+// The program's item in a sandbox's list.
+SharedFileListItem sandboxedItem(const std::string& programPath) {
+    auto item = std::make_unique<ItemImpl>();
+    item->program = programPath;
+    item->startsHere = true;
+    return SharedFileListItem(std::move(item));
+}
+
+// 0 or an errno value. A failure names no folder: the host's is not the program's to show.
+int askPortal(bool autostart, const std::string& programPath, SharedFileListError* error) {
+    const BackgroundAnswer answer = requestAutostart(autostart, sandboxCommandLine(programPath));
+    if (answer == BackgroundAnswer::granted)
+        return 0;
+    const bool declined = answer == BackgroundAnswer::declined;
+    const int code = declined ? EACCES : ETIMEDOUT;
+    if (error)
+        *error = SharedFileListError{
+            declined ? Reason::portalDeclined : Reason::portalNoAnswer, {}, code};
+    return code;
+}
+
 } // namespace
 } // namespace xdg
 
@@ -568,6 +597,8 @@ SharedFileList& SharedFileList::operator=(SharedFileList&&) noexcept = default;
 
 std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is the only one*/,
                                                      SharedFileListError* error) {
+    if (xdg::inFlatpakSandbox())
+        return SharedFileList(std::make_unique<Impl>(Impl{{}, nullptr, true}));
     const std::filesystem::path userDirectory = xdg::userAutostartDirectory();
     if (userDirectory.empty() || xdg::homeFolderMissing(userDirectory)) {
         // The home folder in full: "~" would tell the user nothing here.
@@ -586,6 +617,11 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
 
 std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& location,
                                                                  SharedFileListError* error) {
+    if (impl_->sandboxed) {
+        if (xdg::askPortal(true, location.path(), error) != 0)
+            return std::nullopt;
+        return xdg::sandboxedItem(location.path());
+    }
     const std::filesystem::path programFolder =
         std::filesystem::path(location.path()).parent_path();
     if (!xdg::formatEntryForProgram(location.path())) {
@@ -619,6 +655,11 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
 
 std::optional<SharedFileListSnapshot>
 SharedFileList::copySnapshot(SharedFileListError* error) const {
+    if (impl_->sandboxed) {
+        auto snapshot = std::make_unique<SharedFileListSnapshot::Impl>();
+        snapshot->items.push_back(xdg::sandboxedItem(Bundle::mainBundle().bundlePath()));
+        return SharedFileListSnapshot(std::move(snapshot));
+    }
     auto items = xdg::readItems(impl_->state, error);
     if (!items)
         return std::nullopt;
@@ -629,6 +670,8 @@ SharedFileList::copySnapshot(SharedFileListError* error) const {
 }
 
 int SharedFileList::removeItem(const SharedFileListItem& item, SharedFileListError* error) {
+    if (impl_->sandboxed)
+        return xdg::askPortal(false, item.impl_->program.value_or(""), error);
     // A system entry is turned off by a Hidden one of the user's, which needs the user's directory.
     if (item.impl_->list == impl_->state && !item.impl_->inUserDirectory)
         if (const int code = xdg::ensureUserDirectory(*impl_->state, error))

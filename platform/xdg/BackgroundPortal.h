@@ -1,0 +1,57 @@
+// XDG backend: a sandboxed program's way onto the desktop's autostart list, the desktop portal's
+// Background request (over GIO's D-Bus), and the check that tells a Flatpak sandbox. Leaves out
+// the portal's running-in-background permission and D-Bus activation, which the clock needs not.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::xdg {
+
+// Whether this process runs inside a Flatpak sandbox. Flatpak puts /.flatpak-info at the root of
+// every sandbox; an inherited $FLATPAK_ID alone proves nothing, so only the file counts.
+bool inFlatpakSandbox();
+
+// Test seam: while an instance lives, the sandbox check looks for the file below `root`.
+class SandboxRootOverride {
+public:
+    explicit SandboxRootOverride(std::filesystem::path root);
+    ~SandboxRootOverride();
+    SandboxRootOverride(const SandboxRootOverride&) = delete;
+    SandboxRootOverride& operator=(const SandboxRootOverride&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// What the host's `flatpak run --command=...` starts for the program at `programPath` inside the
+// sandbox: the command's name for one in /app/bin, which is on the sandbox's PATH, else the path.
+std::vector<std::string> sandboxCommandLine(const std::string& programPath);
+
+enum class BackgroundAnswer {
+    granted,  // the portal did as asked
+    declined, // the user or the desktop said no, or the portal could not do it
+    noAnswer, // no portal on the bus, an error, or no answer in time
+};
+
+// Asks the desktop portal to start the program at login, or no longer to; the portal writes or
+// removes the host's autostart entry itself. Waits for the answer through the installed wait.
+BackgroundAnswer requestAutostart(bool autostart, const std::vector<std::string>& commandLine);
+
+// The program's words for why it asks to be started, which the desktop may show in its question.
+void setAutostartReason(std::string reason);
+
+// How long the answer is waited for: long enough for a user to answer the desktop's question.
+inline constexpr std::chrono::seconds answerBound{60};
+
+// Runs the thread's events until `answered` holds or `bound` has passed. The default runs GLib's
+// thread-default main context alone; a toolkit installs one that keeps its windows painted.
+using AnswerWait =
+    std::function<void(const std::function<bool()>& answered, std::chrono::milliseconds bound)>;
+void setAnswerWait(AnswerWait wait);
+void waitInMainContext(const std::function<bool()>& answered, std::chrono::milliseconds bound);
+
+} // namespace platform::xdg
