@@ -108,7 +108,7 @@ private slots:
     void outletsConnectByName();
     void actionsReachTheDelegate();
     void filesWithoutADelegateStillLoad();
-    void unreadableFileGivesNothing();
+    void unknownInterfaceGivesNothing();
     void countdownFilesShowTheirOwnTexts_data();
     void countdownFilesShowTheirOwnTexts();
     void countdownInkIsCentredVertically_data();
@@ -206,12 +206,9 @@ void InterfaceTest::filesWithoutADelegateStillLoad() {
     interface->triggerCommand("runAtStartup");
 }
 
-void InterfaceTest::unreadableFileGivesNothing() {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot open the interface file"));
+void InterfaceTest::unknownInterfaceGivesNothing() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no interface named .* is compiled in"));
     QVERIFY(!Interface::load(testFile("NoSuchFile.ui")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Designer: An error has occurred"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read the interface file"));
-    QVERIFY(!Interface::load(testFile("CMakeLists.txt")));
 }
 
 void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
