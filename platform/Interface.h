@@ -11,9 +11,9 @@ class Object;
 class TextField;
 class Window;
 
-// A loaded interface, compiled into the program from its Designer file: it owns its windows, views and top-level objects (the delegate among
-// them) and has connected their outlets and actions by name. The toolkit's application object
-// must exist before loading.
+// A loaded interface, compiled into the program from its Designer file: it owns its windows, views
+// and top-level objects (the delegate among them) and has connected their outlets and actions by
+// name. The toolkit's application object must exist before loading.
 class Interface {
 public:
     // The name under which every program compiles in its main interface.

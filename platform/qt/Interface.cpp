@@ -1,5 +1,6 @@
 // Qt backend of platform::Interface: builds a Qt Designer form compiled in with uic, creates the
-// delegate that the class registry knows, connects outlets and routes actions by object name. Leaves menus, the tray and Quit to the application session.
+// delegate that the class registry knows, connects outlets and routes actions by object name.
+// Leaves menus, the tray and Quit to the application session.
 
 #include "platform/Interface.h"
 
