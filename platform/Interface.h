@@ -17,7 +17,7 @@ class Window;
 class Interface {
 public:
     // The name under which every program compiles in its main interface.
-    static constexpr std::string_view mainInterfacePath = "MainWindow";
+    static constexpr std::string_view mainInterfaceName = "MainWindow";
 
     // Returns nothing when no interface of that name is compiled in.
     static std::unique_ptr<Interface> load(const std::string& name);

@@ -74,7 +74,7 @@ void switchOffUnusedToolkitParts() {
 }
 
 std::unique_ptr<Interface> loadMainInterface() {
-    return Interface::load(std::string(Interface::mainInterfacePath));
+    return Interface::load(std::string(Interface::mainInterfaceName));
 }
 
 } // namespace
