@@ -109,6 +109,7 @@ private slots:
     void actionsReachTheDelegate();
     void filesWithoutADelegateStillLoad();
     void unknownInterfaceGivesNothing();
+    void viewClassNobodyRegisteredStaysEmpty();
     void countdownFilesShowTheirOwnTexts_data();
     void countdownFilesShowTheirOwnTexts();
     void countdownInkIsCentredVertically_data();
@@ -209,6 +210,18 @@ void InterfaceTest::filesWithoutADelegateStillLoad() {
 void InterfaceTest::unknownInterfaceGivesNothing() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no interface named .* is compiled in"));
     QVERIFY(!Interface::load(testFile("NoSuchFile.ui")));
+}
+
+// A custom class the file names but the program never registered: the rest of the window still
+// comes up, with an empty view in its place.
+void InterfaceTest::viewClassNobodyRegisteredStaysEmpty() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("view class Gauge is not registered"));
+    const auto interface = Interface::load(testFile("UnknownView.ui"));
+    QVERIFY(interface);
+    QVERIFY(interface->textField("hours"));
+    const QWidget* gauge = rootWidget(*interface).findChild<QWidget*>("gauge");
+    QVERIFY(gauge);
+    QCOMPARE(rootWidget(*interface).layout()->indexOf(gauge), 1);
 }
 
 void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
