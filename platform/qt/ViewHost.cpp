@@ -1,7 +1,7 @@
 // Qt backend: the widget that hosts a platform::View, made directly or by a compiled interface for
 // a registered view class. Provides placement from the view's frame, painting forwarded to
-// drawRect and primary-button drags as deltas in points. Leaves hit testing,
-// cursors, context menus, the other buttons and the window's own position to QWidget and Window.
+// drawRect and primary-button drags as deltas in points. Leaves hit testing, cursors, context
+// menus, the other buttons and the window's own position to QWidget and Window.
 
 #include "platform/qt/ViewHost.h"
 
