@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Measures both clock programs side by side with the bare Qt baseline and prints one table.
 
-Runs everything under its own Xvfb, openbox and D-Bus session bus: start-up (exec to the first
-window mapped, watched from outside), memory (RSS, PSS), idle cost (context switches, CPU time,
-threads, wakeups), one tick's instructions under callgrind, a simulated year of ticks, and the
-run-at-startup commands in an autostart folder of many other entries.
+Runs everything under its own Xvfb, openbox and D-Bus session bus (none with --no-bus, as on a
+desktop without one): start-up (exec to the first window mapped, watched from outside), memory
+(RSS, PSS), idle cost (context switches, CPU time, threads, wakeups), one tick's instructions under
+callgrind, a simulated year of ticks, and the run-at-startup commands in an autostart folder of many
+other entries.
 
 The clocks' events lie in the past, so every program runs with libfaketime set to some 100 days
 before its event (the baseline counts down to the 2015 event): the figures are those of a clock
@@ -106,10 +107,12 @@ def programs_in(build_dir, gnome):
 
 
 class Session:
-    """A display, a window manager and a session bus of our own, ended on exit."""
+    """A display, a window manager and (unless told otherwise) a session bus of our own, ended on
+    exit."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, with_bus=True):
         self.workdir = workdir
+        self.with_bus = with_bus
         self.processes = []
         self.env = {}
 
@@ -148,7 +151,7 @@ class Session:
             "QT_QPA_PLATFORM": "xcb",
             "FONTCONFIG_FILE": str(fonts),
         }
-        if shutil.which("dbus-daemon"):
+        if self.with_bus and shutil.which("dbus-daemon"):
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus()
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                stdout=subprocess.DEVNULL,
@@ -508,6 +511,8 @@ def main():
     parser.add_argument("--no-callgrind", action="store_true", help="skip the tick's instructions")
     parser.add_argument("--no-gnome", action="store_true",
                         help="skip the rows under XDG_CURRENT_DESKTOP=GNOME")
+    parser.add_argument("--no-bus", action="store_true",
+                        help="run without a session bus, as a desktop without one")
     parser.add_argument("--only", help="comma-separated column names to measure")
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                         help="extra environment for every program (to try a knob)")
@@ -545,7 +550,8 @@ def main():
     use_callgrind = not args.no_callgrind and shutil.which("valgrind")
 
     plain = [program for program in programs if "GNOME" not in program.name]
-    with tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp, Session(Path(temp)) as session:
+    with (tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp,
+          Session(Path(temp), not args.no_bus) as session):
         workdir = Path(temp)
         under_callgrind = []
         if use_callgrind and args.quick:
@@ -621,6 +627,7 @@ def main():
                 "{}", False),
         ]
     print()
+    print("without a session bus" if args.no_bus else "with a session bus")
     print_table(names, rows)
     if extra_env or args.clock_env:
         print("extra environment: " + " ".join(args.env) +

@@ -11,16 +11,16 @@ class Object;
 class TextField;
 class Window;
 
-// A loaded interface file: it owns its windows, views and top-level objects (the delegate among
-// them) and has connected their outlets and actions by name. The toolkit's application object
-// must exist before loading.
+// A loaded interface, compiled into the program from its Designer file: it owns its windows, views
+// and top-level objects (the delegate among them) and has connected their outlets and actions by
+// name. The toolkit's application object must exist before loading.
 class Interface {
 public:
-    // The resource path under which every program embeds its interface file.
-    static constexpr std::string_view mainInterfacePath = ":/interface/MainWindow.ui";
+    // The name under which every program compiles in its main interface.
+    static constexpr std::string_view mainInterfaceName = "MainWindow";
 
-    // Returns nothing when the file cannot be read.
-    static std::unique_ptr<Interface> load(const std::string& path);
+    // Returns nothing when no interface of that name is compiled in.
+    static std::unique_ptr<Interface> load(const std::string& name);
     ~Interface();
     Interface(const Interface&) = delete;
     Interface& operator=(const Interface&) = delete;

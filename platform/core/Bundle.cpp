@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -12,10 +13,15 @@ namespace {
 // What the kernel appends to the link of a file that was unlinked while it runs.
 constexpr std::string_view deletedSuffix = " (deleted)";
 
-std::string canonicalPath(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? std::string() : resolved.string();
+struct FreeResolved {
+    void operator()(char* path) const { std::free(path); }
+};
+
+// realpath(3) rather than std::filesystem::canonical: the same answer, run at every start, without
+// bringing libstdc++'s filesystem code into memory.
+std::string canonicalPath(const std::string& path) {
+    const std::unique_ptr<char, FreeResolved> resolved(::realpath(path.c_str(), nullptr));
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 // The running program's path. Once an upgrade has replaced the file (or it was removed), the link

@@ -88,26 +88,8 @@ void switchOffUnusedToolkitParts() {
     qputenv("QT_IM_MODULE", "none");
 }
 
-// QUiLoader loads every Designer widget plugin it finds (Debian's Qt Quick one brings in QML), yet
-// the interface uses Qt's own widgets and registered views only, so no plugin path is set while
-// it loads; the style is made first, while the desktop's style plugin can still be found.
-class NoPluginsWhileLoading {
-public:
-    NoPluginsWhileLoading() : paths_(QCoreApplication::libraryPaths()) {
-        QApplication::style();
-        QCoreApplication::setLibraryPaths({});
-    }
-    ~NoPluginsWhileLoading() { QCoreApplication::setLibraryPaths(paths_); }
-    NoPluginsWhileLoading(const NoPluginsWhileLoading&) = delete;
-    NoPluginsWhileLoading& operator=(const NoPluginsWhileLoading&) = delete;
-
-private:
-    const QStringList paths_;
-};
-
 std::unique_ptr<Interface> loadMainInterface() {
-    const NoPluginsWhileLoading noPlugins;
-    return Interface::load(std::string(Interface::mainInterfacePath));
+    return Interface::load(std::string(Interface::mainInterfaceName));
 }
 
 } // namespace

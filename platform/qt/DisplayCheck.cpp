@@ -1,13 +1,14 @@
 // Qt backend: the display check made before the QApplication exists, reading the platform choice
 // as Qt does, opening the X display with libxcb and connecting to the Wayland compositor with
-// libwayland-client, the libraries that Qt's own plugins use. Leaves Qt's other platforms to Qt.
+// libwayland-client, the libraries that Qt's own plugins use; the Wayland one is loaded only where
+// a compositor is to be checked. Leaves Qt's other platforms to Qt.
 
 #include "platform/qt/DisplayCheck.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <wayland-client.h>
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -55,9 +56,29 @@ std::string waylandDisplayName() {
     return name.empty() ? "wayland-0" : name;
 }
 
-struct DisconnectWayland {
-    void operator()(wl_display* display) const { wl_display_disconnect(display); }
+struct CloseLibrary {
+    void operator()(void* library) const { dlclose(library); }
 };
+using Library = std::unique_ptr<void, CloseLibrary>;
+
+// Connects and disconnects at once with the library the Wayland plugin loads. Loaded here rather
+// than linked, so that an X11 desktop carries none of it.
+bool waylandConnects() {
+    const Library library(dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL));
+    if (!library) {
+        return false; // nor could Qt's Wayland plugin load
+    }
+    using Connect = void* (*)(const char*);
+    using Disconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<Connect>(dlsym(library.get(), "wl_display_connect"));
+    const auto disconnect =
+        reinterpret_cast<Disconnect>(dlsym(library.get(), "wl_display_disconnect"));
+    if (connect == nullptr || disconnect == nullptr) {
+        return false;
+    }
+    const std::unique_ptr<void, Disconnect> display(connect(nullptr), disconnect);
+    return display != nullptr;
+}
 
 // The compositor that libwayland-client finds as Qt's plugin will: WAYLAND_DISPLAY, a name in
 // XDG_RUNTIME_DIR or a path, or "wayland-0".
@@ -72,8 +93,7 @@ bool waylandAnswers() {
         !environment("XDG_RUNTIME_DIR").starts_with('/')) {
         return false;
     }
-    const std::unique_ptr<wl_display, DisconnectWayland> display(wl_display_connect(nullptr));
-    return display != nullptr;
+    return waylandConnects();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// Qt backend of platform::Interface: loads a Qt Designer file with QUiLoader, creates the
-// delegate and the views that the class registry knows, connects outlets and routes actions by
-// object name. Leaves menus, the tray and Quit to the application session.
+// Qt backend of platform::Interface: builds a Qt Designer form compiled in with uic, creates the
+// delegate that the class registry knows, connects outlets and routes actions by object name.
+// Leaves menus, the tray and Quit to the application session.
 
 #include "platform/Interface.h"
 
@@ -8,14 +8,12 @@
 #include "platform/View.h"
 #include "platform/qt/Accessibility.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/CompiledForm.h"
 #include "platform/qt/InterfaceBackend.h"
-#include "platform/qt/ViewHost.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QLayout>
-#include <QUiLoader>
 #include <QtDebug>
 
 #include <algorithm>
@@ -46,31 +44,10 @@ void keepRoomForWidestTexts(const QWidget& root) {
     }
 }
 
-// Widgets of classes registered with a view creator become hosted views; the rest are Qt's.
-class InterfaceLoader : public QUiLoader {
-public:
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
-        const ClassDescription* description = ClassRegistry::shared().find(className.toStdString());
-        if (!description || !description->createView) {
-            return QUiLoader::createWidget(className, parent, name);
-        }
-        QWidget* host = qt::createViewHost(description->createView(Rect{}), parent);
-        host->setObjectName(name);
-        return host;
-    }
-};
-
-std::unique_ptr<QWidget> loadWidgets(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("cannot open the interface file %s", path.c_str());
-        return nullptr;
-    }
-    InterfaceLoader loader;
-    std::unique_ptr<QWidget> root(loader.load(&file));
+std::unique_ptr<QWidget> buildWidgets(const std::string& name) {
+    std::unique_ptr<QWidget> root = qt::buildCompiledForm(name);
     if (!root) {
-        qWarning("cannot read the interface file %s: %s", path.c_str(),
-                 qPrintable(loader.errorString()));
+        qWarning("no interface named %s is compiled in", name.c_str());
     }
     return root;
 }
@@ -91,10 +68,10 @@ const ClassDescription* delegateClass(const QWidget& root) {
 
 } // namespace
 
-std::unique_ptr<Interface> Interface::load(const std::string& path) {
+std::unique_ptr<Interface> Interface::load(const std::string& name) {
     qt::installAccessibleWindows(); // before the widgets exist: Qt keeps their first reading
     auto impl = std::make_unique<Impl>();
-    impl->root = loadWidgets(path);
+    impl->root = buildWidgets(name);
     if (!impl->root) {
         return nullptr;
     }

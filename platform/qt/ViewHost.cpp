@@ -1,9 +1,11 @@
-// Qt backend: the widget that hosts a platform::View. Provides placement from the view's frame,
-// painting forwarded to drawRect and primary-button drags as deltas in points. Leaves hit testing,
-// cursors, context menus, the other buttons and the window's own position to QWidget and Window.
+// Qt backend: the widget that hosts a platform::View, made directly or by a compiled interface for
+// a registered view class. Provides placement from the view's frame, painting forwarded to
+// drawRect and primary-button drags as deltas in points. Leaves hit testing, cursors, context
+// menus, the other buttons and the window's own position to QWidget and Window.
 
 #include "platform/qt/ViewHost.h"
 
+#include "platform/ClassRegistry.h"
 #include "platform/Event.h"
 #include "platform/Window.h"
 #include "platform/qt/Backend.h"
@@ -13,6 +15,7 @@
 #include <QPaintEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtDebug>
 
 namespace platform::qt {
 
@@ -32,91 +35,96 @@ PrimaryPress primaryPressHandling(bool movableByWindowBackground, QStringView pl
                                                           : PrimaryPress::DeliverDrags;
 }
 
+ViewHostWidget::ViewHostWidget(std::unique_ptr<View> view, QWidget* parent)
+    : QWidget(parent), view_(std::move(view)) {
+    setGeometry(toQtRect(view_->frame(), containerHeight()).toRect());
+    view_->setHost(this);
+}
+
+ViewHostWidget::~ViewHostWidget() {
+    view_->setHost(nullptr);
+}
+
+Rect ViewHostWidget::viewFrame() const {
+    return fromQtRect(QRectF(geometry()), containerHeight());
+}
+
+std::shared_ptr<Window> ViewHostWidget::viewWindow() const {
+    return windowForWidget(this);
+}
+
+void ViewHostWidget::paintEvent(QPaintEvent* event) {
+    view_->drawRect(fromQtRect(QRectF(event->rect()), height()));
+}
+
+void ViewHostWidget::mousePressEvent(QMouseEvent* event) {
+    lastPointer_ = event->globalPosition();
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    dragging_ = !startSystemMove();
+}
+
+void ViewHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF delta = event->globalPosition() - lastPointer_;
+    lastPointer_ = event->globalPosition();
+    if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) {
+        dragging_ = false;
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    // Qt's y grows downward, which is the sense of the event's deltaY.
+    view_->mouseDragged(Event(delta.x(), delta.y()));
+}
+
+void ViewHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    lastPointer_ = event->globalPosition();
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    dragging_ = false;
+}
+
+double ViewHostWidget::containerHeight() const {
+    return parentWidget() != nullptr ? parentWidget()->height() : 0.0;
+}
+
+bool ViewHostWidget::startSystemMove() {
+    const std::shared_ptr<Window> window = viewWindow();
+    const bool movable = window != nullptr && window->isMovableByWindowBackground();
+    if (primaryPressHandling(movable, QGuiApplication::platformName()) !=
+        PrimaryPress::SystemMove) {
+        return false;
+    }
+    QWindow* handle = QWidget::window()->windowHandle();
+    return handle != nullptr && handle->startSystemMove();
+}
+
 namespace {
 
-// Not opaque and without an automatic background fill, so that where the view draws nothing the
-// window's background and the widgets beneath it show through.
-class ViewHostWidget final : public QWidget, public View::Host {
-public:
-    ViewHostWidget(std::unique_ptr<View> view, QWidget* parent)
-        : QWidget(parent), view_(std::move(view)) {
-        setGeometry(toQtRect(view_->frame(), containerHeight()).toRect());
-        view_->setHost(this);
+// A view that draws nothing, for a class the interface names that nobody registered.
+std::unique_ptr<View> registeredView(std::string_view className) {
+    const ClassDescription* description = ClassRegistry::shared().find(className);
+    if (description == nullptr || !description->createView) {
+        qWarning("the interface's view class %.*s is not registered", int(className.size()),
+                 className.data());
+        return std::make_unique<View>(Rect{});
     }
-
-    ~ViewHostWidget() override { view_->setHost(nullptr); }
-
-    ViewHostWidget(const ViewHostWidget&) = delete;
-    ViewHostWidget& operator=(const ViewHostWidget&) = delete;
-
-    Rect viewFrame() const override { return fromQtRect(QRectF(geometry()), containerHeight()); }
-
-    std::shared_ptr<Window> viewWindow() const override { return windowForWidget(this); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        view_->drawRect(fromQtRect(QRectF(event->rect()), height()));
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        lastPointer_ = event->globalPosition();
-        if (event->button() != Qt::LeftButton) {
-            QWidget::mousePressEvent(event);
-            return;
-        }
-        event->accept();
-        dragging_ = !startSystemMove();
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const QPointF delta = event->globalPosition() - lastPointer_;
-        lastPointer_ = event->globalPosition();
-        if (!dragging_ || !event->buttons().testFlag(Qt::LeftButton)) {
-            dragging_ = false;
-            QWidget::mouseMoveEvent(event);
-            return;
-        }
-        event->accept();
-        // Qt's y grows downward, which is the sense of the event's deltaY.
-        view_->mouseDragged(Event(delta.x(), delta.y()));
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        lastPointer_ = event->globalPosition();
-        if (event->button() != Qt::LeftButton || !dragging_) {
-            QWidget::mouseReleaseEvent(event);
-            return;
-        }
-        event->accept();
-        dragging_ = false;
-    }
-
-private:
-    double containerHeight() const {
-        return parentWidget() != nullptr ? parentWidget()->height() : 0.0;
-    }
-
-    // True when the window manager has taken over moving the window for this press.
-    bool startSystemMove() {
-        const std::shared_ptr<Window> window = viewWindow();
-        const bool movable = window != nullptr && window->isMovableByWindowBackground();
-        if (primaryPressHandling(movable, QGuiApplication::platformName()) !=
-            PrimaryPress::SystemMove) {
-            return false;
-        }
-        QWindow* handle = QWidget::window()->windowHandle();
-        return handle != nullptr && handle->startSystemMove();
-    }
-
-    std::unique_ptr<View> view_;
-    QPointF lastPointer_;
-    bool dragging_ = false;
-};
+    return description->createView(Rect{});
+}
 
 } // namespace
 
 QWidget* createViewHost(std::unique_ptr<View> view, QWidget* parent) {
     return new ViewHostWidget(std::move(view), parent); // owned by parent, or by the caller
 }
+
+RegisteredViewHost::RegisteredViewHost(std::string_view className, QWidget* parent)
+    : ViewHostWidget(registeredView(className), parent) {}
 
 } // namespace platform::qt

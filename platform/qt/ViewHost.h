@@ -6,12 +6,13 @@
 #include "platform/Geometry.h"
 #include "platform/View.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QStringView>
+#include <QWidget>
 
 #include <memory>
-
-class QWidget;
+#include <string_view>
 
 namespace platform {
 
@@ -29,9 +30,44 @@ struct View::Host {
 
 namespace platform::qt {
 
-// Makes the widget that hosts `view` inside `parent`, placed at the view's frame; the widget owns
-// the view.
+// The widget that hosts a view inside `parent`, placed at the view's frame; it owns the view. Not
+// opaque and without an automatic background fill, so that where the view draws nothing the
+// window's background and the widgets beneath it show through.
+class ViewHostWidget : public QWidget, public View::Host {
+public:
+    ViewHostWidget(std::unique_ptr<View> view, QWidget* parent);
+    ~ViewHostWidget() override;
+    ViewHostWidget(const ViewHostWidget&) = delete;
+    ViewHostWidget& operator=(const ViewHostWidget&) = delete;
+
+    Rect viewFrame() const override;
+    std::shared_ptr<Window> viewWindow() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    double containerHeight() const;
+    // True when the window manager has taken over moving the window for this press.
+    bool startSystemMove();
+
+    std::unique_ptr<View> view_;
+    QPointF lastPointer_;
+    bool dragging_ = false;
+};
+
+// Makes a ViewHostWidget for `view` inside `parent`.
 QWidget* createViewHost(std::unique_ptr<View> view, QWidget* parent);
+
+// What a compiled interface makes for a custom class it names: the host of the view that the
+// class registry creates for that class name (an empty view, with a warning, when none is).
+class RegisteredViewHost : public ViewHostWidget {
+public:
+    RegisteredViewHost(std::string_view className, QWidget* parent);
+};
 
 // Between Qt's top-left, y-down rectangles and the layer's lower-left, y-up ones inside a
 // container of the given height. The mapping is its own inverse, so one function serves both

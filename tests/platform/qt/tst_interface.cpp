@@ -108,7 +108,8 @@ private slots:
     void outletsConnectByName();
     void actionsReachTheDelegate();
     void filesWithoutADelegateStillLoad();
-    void unreadableFileGivesNothing();
+    void unknownInterfaceGivesNothing();
+    void viewClassNobodyRegisteredStaysEmpty();
     void countdownFilesShowTheirOwnTexts_data();
     void countdownFilesShowTheirOwnTexts();
     void countdownInkIsCentredVertically_data();
@@ -206,12 +207,21 @@ void InterfaceTest::filesWithoutADelegateStillLoad() {
     interface->triggerCommand("runAtStartup");
 }
 
-void InterfaceTest::unreadableFileGivesNothing() {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot open the interface file"));
+void InterfaceTest::unknownInterfaceGivesNothing() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no interface named .* is compiled in"));
     QVERIFY(!Interface::load(testFile("NoSuchFile.ui")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Designer: An error has occurred"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read the interface file"));
-    QVERIFY(!Interface::load(testFile("CMakeLists.txt")));
+}
+
+// A custom class the file names but the program never registered: the rest of the window still
+// comes up, with an empty view in its place.
+void InterfaceTest::viewClassNobodyRegisteredStaysEmpty() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("view class Gauge is not registered"));
+    const auto interface = Interface::load(testFile("UnknownView.ui"));
+    QVERIFY(interface);
+    QVERIFY(interface->textField("hours"));
+    const QWidget* gauge = rootWidget(*interface).findChild<QWidget*>("gauge");
+    QVERIFY(gauge);
+    QCOMPARE(rootWidget(*interface).layout()->indexOf(gauge), 1);
 }
 
 void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
