@@ -5,7 +5,7 @@
 # then the folders it made, deepest first.
 # An install under a DESTDIR has a record of its own, so that staging a package (cpack does so)
 # never overwrites the record of the install into the system; one into the build folder itself
-# (cpack's staging, the checks' stage) is removed with the build folder and gets none. The record
+# (the checks' stage) or into cpack's staging is removed with it and gets none. The record
 # of an install without DESTDIR is made at configure time and only rewritten here, so a
 # `sudo cmake --install` leaves it owned by whoever built.
 
@@ -39,11 +39,13 @@ elseif(install_step STREQUAL "after")
     file(REAL_PATH "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" destination)
     file(REAL_PATH "${records_dir}" build_folder)
     string(FIND "${destination}/" "${build_folder}/" inside)
-    if(inside EQUAL 0)
+    if(inside EQUAL 0 OR "$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
         return()
     endif()
     set(lines)
+    # CMake lists the files without DESTDIR; the record names them where they are.
     foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+        set(file "$ENV{DESTDIR}${file}")
         file(SHA256 "${file}" hash)
         list(APPEND lines "file ${hash} ${file}")
     endforeach()
