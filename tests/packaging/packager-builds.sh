@@ -2,10 +2,10 @@
 # Usage: packager-builds.sh SOURCE_DIR
 # The 2016 edition built twice as a distribution builds it: with CMake's default generator, the
 # packager's own flags (_FORTIFY_SOURCE=3), warnings as errors off, no tests and no benchmarks,
-# and no dpkg on PATH, as on Fedora or Arch; the second from a copy of the tree in another folder
-# and with the licence where Arch puts it. Each installs under DESTDIR with prefix /usr, as
-# makepkg and rpmbuild do. The installed programs carry no RUNPATH, have every hardening flag,
-# and are the same bytes: no build path leaks into them.
+# and no dpkg on PATH, as on Fedora or Arch; the second from a copy of the tree in another
+# folder, with the licence where Arch puts it and web pages for the AppStream data. Each installs
+# under DESTDIR with prefix /usr, as makepkg and rpmbuild do. The installed programs carry no
+# RUNPATH, are hardened, and are the same bytes: no build path leaks into them.
 source "$(dirname "$0")/lib.sh"
 test_require cmake make g++ readelf
 
@@ -45,7 +45,9 @@ packager_build() {
     ) >"$work/$name.log" 2>&1 || test_fail "the $name build failed: $(tail -n 30 "$work/$name.log")"
 }
 packager_build one "$source_dir"
-packager_build two "$work/elsewhere/source" -DORVANTA_LICENSE_DIR=share/licenses/orvanta-clock
+# (example.org, a name kept for examples, stands for the packager's web pages.)
+packager_build two "$work/elsewhere/source" -DORVANTA_LICENSE_DIR=share/licenses/orvanta-clock \
+    -DORVANTA_HOMEPAGE_URL=https://example.org/clock -DORVANTA_SCREENSHOTS_URL=https://example.org/clock/docs
 
 build="$work/one/build"
 grep -q 'CPACK_GENERATOR "TGZ"' "$build/CPackConfig.cmake" ||
@@ -87,4 +89,14 @@ for debian_file in copyright changelog.gz; do
     [ ! -e "$work/one/root/usr/share/doc/orvanta-clock/$debian_file" ] ||
         test_fail "$debian_file, a Debian package's file, was installed"
 done
+# The AppStream data with the packager's web pages: valid, and a picture that docs/ holds.
+metainfo="$work/two/root/usr/share/metainfo/org.orvanta.Clock2016.metainfo.xml"
+grep -qF '<url type="homepage">https://example.org/clock</url>' "$metainfo" ||
+    test_fail "the AppStream data does not link the homepage"
+picture=$(sed -n 's:.*<image>https\://example.org/clock/docs/\(.*\)</image>.*:\1:p' "$metainfo")
+[ -n "$picture" ] && [ -f "$source_dir/docs/$picture" ] ||
+    test_fail "the AppStream data shows no picture of docs/: '$picture'"
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || test_fail "$metainfo: $report"
+fi
 echo "packager builds: two alike, $(stat -c %s "$work/one/root/usr/bin/orvanta-clock-2016") bytes, no RUNPATH, hardened"
