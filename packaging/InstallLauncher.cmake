@@ -49,4 +49,5 @@ set(launcher "$ENV{DESTDIR}${launcher_dir}/${launcher_name}")
 message(STATUS "Installing: ${launcher}")
 configure_file("${launcher_template}" "${launcher}" @ONLY)
 file(CHMOD "${launcher}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${launcher}")
+# CMake's list names the files as under the prefix, without DESTDIR.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${launcher_dir}/${launcher_name}")

@@ -1,11 +1,14 @@
-// Qt backend: --help and --version, read from the program's bundle without a QApplication.
-// Leaves every other argument to Qt, which reads its own options and ignores the rest.
+// Qt backend: --help (-h) and --version, read from the program's bundle without a QApplication,
+// and a usage error for an option that neither the program nor Qt takes. Leaves every other
+// argument to Qt, which reads its own options and ignores the rest.
 
 #include "platform/qt/CommandLine.h"
 
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -29,7 +32,7 @@ std::string withNewline(std::string text) {
 std::string helpText(const std::string& program) {
     return "Usage: " + program + " [OPTION...]\n" + withNewline(bundleText("summary")) +
            "\n"
-           "  --help              print this text and exit\n"
+           "  -h, --help          print this text and exit\n"
            "  --version           print the version and the licence and exit\n"
            "\n"
            "Qt's own options are accepted, among them:\n"
@@ -58,16 +61,57 @@ int print(const std::string& text, const std::string& program) {
     return 0;
 }
 
+// The options that QGuiApplication, QApplication and the xcb platform read, each also written
+// with two dashes; those of the first list take the next argument as their value.
+constexpr std::array qtOptionsWithValue{
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "name",          "visual"};
+constexpr std::array qtFlags{"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+// Written with their value after "=".
+constexpr std::array qtOptionsWithInlineValue{"style=", "stylesheet=", "qmljsdebugger="};
+
+bool listed(const auto& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool startsWithListed(const auto& prefixes, std::string_view name) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [name](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
+// Like the GNU tools: the wrong option, where the usage is, and status 2.
+int usageError(std::string_view option, const std::string& program) {
+    std::fprintf(stderr,
+                 "%s: unrecognized option '%.*s'\nUsage: %s [OPTION...]\n"
+                 "Try '%s --help' for more information.\n",
+                 program.c_str(), static_cast<int>(option.size()), option.data(), program.c_str(),
+                 program.c_str());
+    return 2;
+}
+
 } // namespace
 
 std::optional<int> answerInformationOptions(int argc, char** argv, const std::string& program) {
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             return print(helpText(program), program);
         }
         if (argument == "--version") {
             return print(versionText(program), program);
+        }
+        if (argument == "--") {
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            continue;
+        }
+        std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+        if (listed(qtOptionsWithValue, name)) {
+            ++index;
+        } else if (!listed(qtFlags, name) && !startsWithListed(qtOptionsWithInlineValue, name)) {
+            return usageError(argument, program);
         }
     }
     return std::nullopt;

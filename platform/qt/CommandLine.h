@@ -9,9 +9,10 @@
 
 namespace platform::qt {
 
-// When the arguments ask for --help or --version (the first of them wins), prints that text on
-// standard output and returns the exit status; otherwise returns nothing and the arguments go to Qt
-// unchanged.
+// When the arguments ask for --help (-h) or --version (the first of them wins), prints that text
+// on standard output and returns the exit status; an option that neither the program nor Qt takes
+// gets a usage error on standard error and status 2. Otherwise returns nothing and the arguments
+// go to Qt unchanged.
 std::optional<int> answerInformationOptions(int argc, char** argv, const std::string& program);
 
 } // namespace platform::qt

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# --help and --version are answered without any display: the usage, the version and the licence
-# on standard output, status 0, nothing on standard error; a text that cannot be written is an
-# error. Qt's own options still reach Qt: -platform offscreen starts the clock with no display.
+# --help (-h) and --version are answered without any display: the usage, the version and the
+# licence on standard output, status 0, nothing on standard error; a text that cannot be written
+# is an error. An option that neither the program nor Qt takes is a usage error, status 2. Qt's own options still reach Qt: -platform offscreen starts the clock with no display.
 # Usage: command-line.sh PROGRAM VERSION
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
@@ -17,7 +17,7 @@ run() {
     echo "$status"
 }
 
-for arguments in "--help" "-platform xcb --help" "--help --version"; do
+for arguments in "--help" "-h" "-platform xcb --help" "--help --version" "-qwindowtitle -x -h"; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     [ "$(run $arguments)" -eq 0 ] || test_fail "'$arguments' ended with another status than 0"
     [ ! -s "$e2e_tmp/stderr.log" ] || test_fail "'$arguments' wrote to standard error"
@@ -35,6 +35,22 @@ done
     test_fail "--version does not begin with '$edition_name $version': $(cat "$e2e_tmp/stdout.log")"
 grep -qx 'License: MIT <https://opensource.org/licenses/MIT>' "$e2e_tmp/stdout.log" ||
     test_fail "--version does not name the licence: $(cat "$e2e_tmp/stdout.log")"
+
+# The option named is the first one unknown, ahead of --help; a Qt option's value is not one.
+while IFS='|' read -r arguments unknown; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    [ "$(run $arguments)" -eq 2 ] || test_fail "'$arguments' ended with another status than 2"
+    [ ! -s "$e2e_tmp/stdout.log" ] || test_fail "'$arguments' wrote to standard output"
+    grep -qxF "$edition_name: unrecognized option '$unknown'" "$e2e_tmp/stderr.log" ||
+        test_fail "'$arguments' did not name '$unknown': $(cat "$e2e_tmp/stderr.log")"
+    grep -qxF "Usage: $edition_name [OPTION...]" "$e2e_tmp/stderr.log" ||
+        test_fail "'$arguments' gave no usage line: $(cat "$e2e_tmp/stderr.log")"
+done <<'EOF'
+--bogus-option|--bogus-option
+-x --help|-x
+-platform offscreen -reverse --bogus-option|--bogus-option
+-qwindowtitle -x -style=Fusion -help|-help
+EOF
 
 if [ -w /dev/full ]; then
     status=0

@@ -4,17 +4,23 @@
 # at once, with the install's bin folder not on PATH (as ~/.local/bin is not until the next login),
 # also from a prefix whose path has characters that Exec must quote. The uninstall target then
 # leaves the home as it was: the installed files and the folders the install made are gone, a
-# folder that was there stays. As root, the install leaves the build folder's lists to their owner.
+# folder that was there stays, also after cpack, an install into the build folder and one under
+# a DESTDIR have run in between; a file changed since the install stays. An install under a
+# DESTDIR is uninstalled under the same DESTDIR. As root, the install leaves the build folder's
+# records to their owner.
 source "$(dirname "$0")/../e2e/lib.sh"
 build=$1
-test_require desktop-file-validate gio
+test_require desktop-file-validate gio cpack dpkg-shlibdeps
 e2e_isolate_environment
 # What the clocks cache (fontconfig's lists of fonts, where the system's are out of date) is not
 # the install's to take away: it goes outside the homes compared.
 export XDG_CACHE_HOME="$e2e_tmp/cache"
 e2e_start_xvfb
+# A session bus, as a desktop has: without one, dbus-launch (where installed) would start one
+# and note it in the home.
+e2e_start_bus
 
-readonly manifest="$build/install_manifest.txt" folders_record="$build/install_folders.txt"
+readonly manifest="$build/install_manifest.txt" record="$build/install_record.txt"
 
 # The pid of the running program at the given path, if any.
 process_running() {
@@ -34,7 +40,7 @@ install_into() {
     local prefix=$1 owner marker
     if [ "$(id -u)" -eq 0 ]; then
         owner=$(stat -c %u:%g "$manifest")
-        chown nobody "$manifest" "$folders_record"
+        chown nobody "$manifest" "$record"
         marker="$e2e_tmp/before-install"
         touch "$marker"
     fi
@@ -43,7 +49,7 @@ install_into() {
     if [ "$(id -u)" -eq 0 ]; then
         local taken
         taken=$(find "$build" -newer "$marker" -user root ! -path "$build/Testing/*" -print)
-        chown "$owner" "$manifest" "$folders_record"
+        chown "$owner" "$manifest" "$record"
         [ -z "$taken" ] || test_fail "the install as root left files of root's in the build folder: $taken"
     fi
 }
@@ -69,13 +75,50 @@ check_prefix() {
         test_note "$program from $launcher: pid $pid, window $window"
         e2e_stop "$pid"
     done
-    cmake --build "$build" --target uninstall >"$e2e_tmp/uninstall.log" 2>&1 ||
-        test_fail "the uninstall target failed: $(cat "$e2e_tmp/uninstall.log")"
+    if [ "${2:-}" = --installs-between ]; then
+        installs_between
+    fi
+    uninstall
     [ "$(cd "$home" && find . | sort)" = "$before" ] || test_fail "uninstalling left the home changed:
 $(diff <(echo "$before") <(cd "$home" && find . | sort) || true)"
 }
 
-check_prefix "$HOME/.local"
+uninstall() {
+    cmake --build "$build" --target uninstall >"$e2e_tmp/uninstall.log" 2>&1 ||
+        test_fail "the uninstall target failed: $(cat "$e2e_tmp/uninstall.log")"
+}
+
+# The installs a packager and the checks make from the same build: none of them is what the
+# uninstall removes. The one under a DESTDIR is uninstalled there.
+installs_between() {
+    local staged="$e2e_tmp/staged" stage
+    stage=$(mktemp -d "$build/tests/packaging/stage-XXXXXX")
+    cpack --config "$build/CPackConfig.cmake" -B "$e2e_tmp/cpack" >"$e2e_tmp/cpack.log" 2>&1 ||
+        test_fail "cpack failed: $(tail -n 20 "$e2e_tmp/cpack.log")"
+    cmake --install "$build" --prefix "$stage" >"$e2e_tmp/stage.log" 2>&1 ||
+        test_fail "the install into the build folder failed: $(cat "$e2e_tmp/stage.log")"
+    rm -rf "$stage"
+    DESTDIR=$staged cmake --install "$build" --prefix /usr >"$e2e_tmp/staged.log" 2>&1 ||
+        test_fail "the install under a DESTDIR failed: $(cat "$e2e_tmp/staged.log")"
+    DESTDIR=$staged cmake -P "$build/uninstall.cmake" >"$e2e_tmp/staged.log" 2>&1 ||
+        test_fail "the uninstall under a DESTDIR failed: $(cat "$e2e_tmp/staged.log")"
+    [ ! -e "$staged" ] || test_fail "the uninstall under a DESTDIR left: $(find "$staged" -type f)"
+}
+
+# A file that the user changed after the install is theirs now.
+check_changed_file_stays() {
+    local prefix="$HOME/.local" launcher left
+    install_into "$prefix"
+    launcher="$prefix/share/applications/org.orvanta.Clock2016.desktop"
+    echo "Hidden=true" >>"$launcher"
+    uninstall
+    left=$(find "$HOME/.local" -type f)
+    [ "$left" = "$launcher" ] || test_fail "the uninstall should have kept $launcher alone, kept: $left"
+    rm -r "$prefix"
+}
+
+check_prefix "$HOME/.local" --installs-between
+check_changed_file_stays
 # (Not %, which Exec writes as %%: GLib looks for the program under the path with %% in it.)
 check_prefix "$e2e_tmp/Dan's \"apps\" \$HOME/.local"
 echo "PASS"

@@ -344,10 +344,11 @@ private slots:
 
 void ApplicationTest::argumentsReachQtUnchanged() {
     // Only "-platform offscreen" on the command line makes the program start without a display.
+    // (An option that neither the program nor Qt knows is a usage error, before Qt starts.)
     const Run run =
-        runProgram({"-platform", "offscreen", "--not-an-option", "x y"}, withoutDisplay("report"));
+        runProgram({"-platform", "offscreen", "operand", "x y"}, withoutDisplay("report"));
     QCOMPARE(run.value("platform"), QString("offscreen"));
-    QCOMPARE(run.value("arguments"), QString("--not-an-option|x y"));
+    QCOMPARE(run.value("arguments"), QString("operand|x y"));
 }
 
 void ApplicationTest::launchReportsTheSetupAndExecStatus() {
