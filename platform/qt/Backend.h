@@ -61,8 +61,8 @@ private:
 // The Window of the top-level widget that holds `widget`, or none.
 std::shared_ptr<Window> windowForWidget(const QWidget* widget);
 
-// Owns the program's timers and holds their ticks back while a modal notice runs: Qt's nested
-// event loops deliver timeouts, the layer's timers must not.
+// Owns the program's timers and holds their ticks back while a modal notice runs or a menu is
+// tracked: Qt's nested event loops and open popups deliver timeouts, the layer's timers must not.
 class RunLoop : public QObject {
     Q_OBJECT
 public:
@@ -85,9 +85,13 @@ public:
         RunLoop& loop_;
     };
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct ScheduledTimer;
     void timedOut(ScheduledTimer& timer);
+    void holdUntilHidden(QWidget& menu);
     void deliverHeldTick(std::uint64_t id);
     void run(ScheduledTimer& timer);
     void releaseHeldTicks();
@@ -96,6 +100,8 @@ private:
     std::vector<std::unique_ptr<ScheduledTimer>> timers_;
     std::uint64_t lastTimerId_ = 0;
     int modalDepth_ = 0;
+    // The open menu whose closing releases held ticks.
+    QPointer<QWidget> trackedMenu_;
 };
 
 } // namespace qt
