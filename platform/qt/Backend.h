@@ -104,10 +104,25 @@ private:
     QPointer<QWidget> trackedMenu_;
 };
 
+// An activation asked for while no window is on screen (at launch, before the window is shown)
+// waits for the first main window that is shown, and makes it the active one.
+class PendingActivation : public QObject {
+    Q_OBJECT
+public:
+    void activateFirstShownWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool waiting_ = false;
+};
+
 } // namespace qt
 
 struct Application::Impl {
     qt::RunLoop runLoop;
+    qt::PendingActivation pendingActivation;
 };
 
 // The backend's one way to make the public objects and reach the state behind them, which the
