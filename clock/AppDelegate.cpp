@@ -200,7 +200,8 @@ void AppDelegate::applicationDidFinishLaunching(const platform::Notification& /*
         },
         true);
     updateLoop();
-    platform::Application::shared()->activateIgnoringOtherApps(true);
+    if (platform::Application* application = platform::Application::shared())
+        application->activateIgnoringOtherApps(true);
     if (const auto clockWindow = window())
         clockWindow->makeKeyAndOrderFront(this);
     if (const auto clockWindow = window())

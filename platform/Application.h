@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/Geometry.h"
-
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,28 +9,12 @@ namespace platform {
 struct BackendAccess;
 class Object;
 
-// A picture drawn in the desktop's colours: a ring filled with the base colour and round-capped
-// strokes, both in the text colour, on a square of `side` pixels (y grows upward).
-struct DrawnIcon {
-    struct Stroke {
-        Point from;
-        Point to;
-    };
-    double side = 0.0;
-    double lineWidth = 0.0;
-    Rect ring;
-    std::span<const Stroke> strokes;
-};
-
 // What the platform shows of the program beside its interface file and bundle.
 struct ApplicationDescription {
     // The name in messages where the command line gives none.
     std::string_view fallbackName;
     // The tray menu's command that brings the window back.
     std::string_view showWindowCommand;
-    // For a program that carries no icon: the icon theme's names tried in turn, then the picture.
-    std::span<const std::string_view> iconThemeNames;
-    DrawnIcon drawnIcon;
     // Why the program asks to start at login, where the desktop asks the user (in a sandbox).
     std::string_view autostartReason;
 };

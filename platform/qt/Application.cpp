@@ -21,6 +21,7 @@
 #include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <chrono>
 #include <csignal>
@@ -43,6 +44,13 @@ std::string programName(int argc, char** argv, const ApplicationDescription& des
         return std::filesystem::path(argv[0]).filename().string();
     }
     return std::string(description.fallbackName);
+}
+
+void activate(QWidget& window) {
+    if (qt::programPlacesWindows()) {
+        window.raise();
+    }
+    window.activateWindow();
 }
 
 QWidget* windowToActivate() {
@@ -118,12 +126,33 @@ void Application::activateIgnoringOtherApps(bool ignoring) {
         return;
     }
     if (QWidget* window = windowToActivate()) {
-        if (qt::programPlacesWindows()) {
-            window->raise();
-        }
-        window->activateWindow();
+        activate(*window);
+    } else if (ignoring) {
+        impl_->pendingActivation.activateFirstShownWindow();
     }
 }
+
+namespace qt {
+
+void PendingActivation::activateFirstShownWindow() {
+    if (!std::exchange(waiting_, true)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+bool PendingActivation::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowType() == Qt::Window) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            waiting_ = false;
+            activate(*widget);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace qt
 
 // Queued, so that Quit chosen before the event loop runs still ends it.
 void Application::terminate(const Object* /*sender*/) {

@@ -61,8 +61,8 @@ private:
 // The Window of the top-level widget that holds `widget`, or none.
 std::shared_ptr<Window> windowForWidget(const QWidget* widget);
 
-// Owns the program's timers and holds their ticks back while a modal notice runs: Qt's nested
-// event loops deliver timeouts, the layer's timers must not.
+// Owns the program's timers and holds their ticks back while a modal notice runs or a menu is
+// tracked: Qt's nested event loops and open popups deliver timeouts, the layer's timers must not.
 class RunLoop : public QObject {
     Q_OBJECT
 public:
@@ -85,9 +85,13 @@ public:
         RunLoop& loop_;
     };
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct ScheduledTimer;
     void timedOut(ScheduledTimer& timer);
+    void holdUntilHidden(QWidget& menu);
     void deliverHeldTick(std::uint64_t id);
     void run(ScheduledTimer& timer);
     void releaseHeldTicks();
@@ -96,12 +100,29 @@ private:
     std::vector<std::unique_ptr<ScheduledTimer>> timers_;
     std::uint64_t lastTimerId_ = 0;
     int modalDepth_ = 0;
+    // The open menu whose closing releases held ticks.
+    QPointer<QWidget> trackedMenu_;
+};
+
+// An activation asked for while no window is on screen (at launch, before the window is shown)
+// waits for the first main window that is shown, and makes it the active one.
+class PendingActivation : public QObject {
+    Q_OBJECT
+public:
+    void activateFirstShownWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool waiting_ = false;
 };
 
 } // namespace qt
 
 struct Application::Impl {
     qt::RunLoop runLoop;
+    qt::PendingActivation pendingActivation;
 };
 
 // The backend's one way to make the public objects and reach the state behind them, which the

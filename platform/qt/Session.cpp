@@ -14,12 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -36,31 +36,6 @@ QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The program's picture in the desktop palette, for themes without its icon.
-QIcon drawnIcon(const DrawnIcon& picture) {
-    const auto side = static_cast<int>(picture.side);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The picture's y grows upward, the pixmap's downward.
-    const auto toPixmap = [&picture](Point point) {
-        return QPointF(point.x, picture.side - point.y);
-    };
-    const QPalette palette = QApplication::palette();
-    painter.setPen(QPen(palette.color(QPalette::WindowText), picture.lineWidth));
-    painter.setBrush(palette.color(QPalette::Base));
-    const Rect& ring = picture.ring;
-    painter.drawEllipse(QRectF(toPixmap({ring.origin.x, ring.origin.y + ring.size.height}),
-                               QSizeF(ring.size.width, ring.size.height)));
-    painter.setPen(
-        QPen(palette.color(QPalette::WindowText), picture.lineWidth, Qt::SolidLine, Qt::RoundCap));
-    for (const DrawnIcon::Stroke& stroke : picture.strokes) {
-        painter.drawLine(toPixmap(stroke.from), toPixmap(stroke.to));
-    }
-    return QIcon(pixmap);
-}
-
 // The id of the program's installed launcher (org.orvanta.Clock2016), embedded in the program;
 // empty for programs built without one.
 QString launcherId() {
@@ -69,32 +44,21 @@ QString launcherId() {
                                             : QString();
 }
 
-// The program's own icon, the same picture its installed launcher shows, carried in the program
-// so that no icon theme is searched. Programs built without one fall back to the theme's icon of
-// the names the program gives, then to its picture.
-QIcon programIcon(const QString& id, const ApplicationDescription& application) {
-    if (!id.isEmpty()) {
-        QIcon embedded;
-        // Up to 64 pixels serves title bars, task switchers and trays; docks and menus take the
-        // installed launcher's icon from the theme. Read as PNG with format detection off, which
-        // would load every image-format plugin only to ask each about a PNG picture.
-        for (const int size : {16, 24, 32, 48, 64}) {
-            QImageReader reader(QStringLiteral(":/bundle/icons/%1x%1/icon.png").arg(size), "png");
-            reader.setAutoDetectImageFormat(false);
-            QImage picture;
-            if (reader.read(&picture)) {
-                embedded.addPixmap(QPixmap::fromImage(std::move(picture)));
-            }
-        }
-        return embedded;
-    }
-    for (const std::string_view name : application.iconThemeNames) {
-        const QString themeName = fromUtf8(name);
-        if (QIcon::hasThemeIcon(themeName)) {
-            return QIcon::fromTheme(themeName);
+// The program's own icon, the same pictures its installed launcher shows, carried in the program
+// so that no icon theme is searched; empty for a program built without them. Read as PNG with
+// format detection off, which would load every image-format plugin only to ask each about a PNG.
+QIcon programIcon() {
+    QIcon embedded;
+    const QDir pictures(QStringLiteral(":/bundle/icons"));
+    for (const QString& size : pictures.entryList(QDir::Dirs)) {
+        QImageReader reader(pictures.filePath(size + QStringLiteral("/icon.png")), "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage picture;
+        if (reader.read(&picture)) {
+            embedded.addPixmap(QPixmap::fromImage(std::move(picture)));
         }
     }
-    return drawnIcon(application.drawnIcon);
+    return embedded;
 }
 
 // The program decides its start at login through its autostart entry alone, so a session manager
@@ -156,7 +120,7 @@ void Session::finishLaunch() {
         return;
     }
     launchFinished_ = true;
-    QApplication::setWindowIcon(programIcon(launcherId_, description_));
+    QApplication::setWindowIcon(programIcon());
     trayWatch_ = std::make_unique<TrayWatch>([this] { trayCame(); }, [this] { lastTrayWent(); });
 }
 

@@ -1,11 +1,13 @@
 // Qt backend of platform::Timer: precise repeating QTimers owned by the application's run loop,
-// whose ticks wait while a modal notice is open. Leaves invalidating single timers out: the
-// program's timers run until the process ends.
+// whose ticks wait while a modal notice is open or a menu is being tracked. Leaves invalidating
+// single timers out: the program's timers run until the process ends.
 
 #include "platform/Timer.h"
 
 #include "platform/qt/Backend.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +60,11 @@ void RunLoop::timedOut(ScheduledTimer& timer) {
         timer.held = true;
         return;
     }
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        timer.held = true;
+        holdUntilHidden(*menu);
+        return;
+    }
     // A regular tick supersedes one still waiting from a closed notice.
     timer.held = false;
     run(timer);
@@ -89,6 +96,25 @@ void RunLoop::releaseHeldTicks() {
     }
 }
 
+// A menu is tracked as a popup: its ticks wait as a notice's do, and come once it is gone.
+void RunLoop::holdUntilHidden(QWidget& menu) {
+    if (!trackedMenu_) {
+        trackedMenu_ = &menu;
+        menu.installEventFilter(this);
+    }
+}
+
+bool RunLoop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == trackedMenu_ && event->type() == QEvent::Hide) {
+        trackedMenu_->removeEventFilter(this);
+        trackedMenu_.clear();
+        if (modalDepth_ == 0) {
+            releaseHeldTicks();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void RunLoop::deliverHeldTick(std::uint64_t id) {
     ScheduledTimer* timer = find(id);
     if (!timer) {
@@ -96,6 +122,11 @@ void RunLoop::deliverHeldTick(std::uint64_t id) {
     }
     timer->deliveryPosted = false;
     if (!timer->held || modalDepth_ > 0) {
+        return;
+    }
+    // Another menu opened meanwhile (a submenu, or the next one chosen): it holds the tick on.
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        holdUntilHidden(*menu);
         return;
     }
     timer->held = false;

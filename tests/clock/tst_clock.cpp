@@ -21,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 using orvanta::AppDelegate;
@@ -117,6 +118,7 @@ private slots:
     void launchAfterTheEventNoticesOnceBeforeShowingTheWindow();
     void zeroIntervalCountsAndTheNextNegativeTickNotices();
     void missingWindowAndFieldsAreSkipped();
+    void launchWithoutAnApplicationStillShowsTheWindow();
     void unreadableDateTextGivesZeroOnEveryTick();
     void timerTicksEveryPeriodAndNeverAfterTheController();
     void ownersHoldTheNewObjectBeforeGivingUpTheOld();
@@ -125,7 +127,7 @@ private slots:
 
 private:
     // What applicationMain makes, which launching activates and the timers and notices run under.
-    platform::Application application_;
+    std::optional<platform::Application> application_{std::in_place};
 };
 
 void ClockTest::tickShowsTheRemainingTime_data() {
@@ -377,6 +379,22 @@ void ClockTest::missingWindowAndFieldsAreSkipped() {
              (QStringList{"interval: 90061.500000", "interval: 60.000000"}));
     QCOMPARE(clock.texts(), (QStringList{"000", interfaceTexts.at(1), "01"}));
     QVERIFY(!clock.windowWidget()->isVisible());
+}
+
+// Without an application to activate (none made, or already gone) the launch still sizes, fills
+// and shows the window.
+void ClockTest::launchWithoutAnApplicationStillShowsTheWindow() {
+    LoadedClock clock(orvanta::edition2016Profile);
+    QVERIFY(clock.loaded());
+    platform::ScopedNowOverride now(instantOf(2016) - 90061.5);
+    application_.reset();
+    QVERIFY(!platform::Application::shared());
+
+    clock.delegate().applicationDidFinishLaunching(platform::Notification{});
+    application_.emplace();
+
+    QCOMPARE(clock.texts().mid(0, 2), (QStringList{"001", "01"}));
+    QVERIFY(clock.windowWidget()->isVisible());
 }
 
 void ClockTest::unreadableDateTextGivesZeroOnEveryTick() {

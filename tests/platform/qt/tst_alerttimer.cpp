@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -54,6 +55,8 @@ private slots:
     void heldTickComesOnceFromTheEventLoop();
     void tickThatOpensANoticeIsNotRepeatedMeanwhile();
     void nestedNoticesReleaseTicksAfterTheLast();
+    void noTickWhileAMenuIsOpen_data();
+    void noTickWhileAMenuIsOpen();
 
 private:
     // What applicationMain makes: the timers and notices run under it.
@@ -265,6 +268,44 @@ void AlertTimerTest::nestedNoticesReleaseTicksAfterTheLast() {
     QCOMPARE(ticksWhenInnerClosed, 0);
     QCOMPARE(ticks, 0);
     QTRY_VERIFY(ticks >= 1);
+}
+
+void AlertTimerTest::noTickWhileAMenuIsOpen_data() {
+    QTest::addColumn<bool>("blocking");
+    // popup() returns at once, as the window's context menu is opened; exec() runs its own loop,
+    // as a menu opened from the keyboard may.
+    QTest::newRow("popup") << false;
+    QTest::newRow("exec") << true;
+}
+
+// A menu being tracked holds ticks as a notice does: none while it is open, one when it closes.
+void AlertTimerTest::noTickWhileAMenuIsOpen() {
+    QFETCH(bool, blocking);
+    int ticks = 0;
+    int ticksWhileOpen = 0;
+    QMenu menu;
+    menu.addAction("Quit");
+    Timer::scheduledTimerWithTimeInterval(
+        tickSeconds,
+        [&] {
+            ++ticks;
+            ticksWhileOpen += menu.isVisible();
+        },
+        true);
+    int ticksWhenClosed = -1;
+    QTimer::singleShot(int(8 * tickSeconds * 1000), &menu, [&] {
+        ticksWhenClosed = ticks;
+        menu.close();
+    });
+    if (blocking) {
+        menu.exec(QPoint(10, 10));
+    } else {
+        menu.popup(QPoint(10, 10));
+    }
+    QTRY_VERIFY(ticksWhenClosed >= 0);
+    QCOMPARE(ticksWhenClosed, 0);
+    QTRY_VERIFY(ticks >= 1);
+    QCOMPARE(ticksWhileOpen, 0);
 }
 
 QTEST_MAIN(AlertTimerTest)
