@@ -8,6 +8,8 @@
 
 #include "platform/qt/FirstWindowWatch.h"
 
+#include "platform/qt/X11.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <utility>
 
 namespace platform::qt {
@@ -42,16 +43,6 @@ bool managedTopLevel(const QWidget& widget) {
 
 template <typename Reply> using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    const XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.data()),
-            nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
 // Mapped (by the window manager, or by the X server where none runs), or taken over by the window
 // manager, which may keep it unmapped on purpose: iconified, or on another desktop. A window that
 // is gone counts too: there is nothing left to ask for.
@@ -63,7 +54,7 @@ bool x11WindowArrived(xcb_connection_t* connection, xcb_window_t window) {
     if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
         return true;
     }
-    const xcb_atom_t wmState = atom(connection, "WM_STATE");
+    const xcb_atom_t wmState = existingAtom(connection, "WM_STATE");
     if (wmState == XCB_ATOM_NONE) {
         return false; // No window manager has run on this display yet.
     }
@@ -76,11 +67,10 @@ bool x11WindowArrived(xcb_connection_t* connection, xcb_window_t window) {
 
 // Whether the window has reached the window system; on X11 it is asked for again when not.
 bool arrivedOrAskedAgain(QWidget& widget) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) {
+    xcb_connection_t* connection = qtX11Connection();
+    if (!connection) {
         return widget.windowHandle() && widget.windowHandle()->isExposed();
     }
-    xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget.winId());
     if (x11WindowArrived(connection, window)) {
         return true;

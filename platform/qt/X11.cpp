@@ -18,12 +18,24 @@ xcb_connection_t* qtX11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+namespace {
+
+xcb_atom_t lookUpAtom(xcb_connection_t* connection, std::string_view name, bool onlyIfExists) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
+        connection, onlyIfExists, static_cast<std::uint16_t>(name.size()), name.data());
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+} // namespace
+
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name) {
+    return lookUpAtom(connection, name, false);
+}
+
+xcb_atom_t existingAtom(xcb_connection_t* connection, std::string_view name) {
+    return lookUpAtom(connection, name, true);
 }
 
 } // namespace platform::qt

@@ -59,10 +59,11 @@ if [ -w /dev/full ]; then
     grep -q 'cannot write' "$e2e_tmp/stderr.log" || test_fail "the write error was not told"
 fi
 
-# The arguments reach Qt unchanged: on its offscreen platform the clock runs with no display and
-# logs its first refresh.
+# The arguments reach Qt unchanged: on its offscreen platform the clock runs with no display, logs
+# its first refresh and keeps running past the first look at whether its window is on screen.
 "$program" -platform offscreen >"$e2e_tmp/stdout.log" 2>"$e2e_tmp/stderr.log" </dev/null &
 e2e_pid=$!
 e2e_pids+=("$e2e_pid")
 e2e_wait_until 20 e2e_has_interval_lines 1 || test_fail "-platform offscreen did not start the clock"
+! e2e_wait_until 3 e2e_ended "$e2e_pid" || test_fail "-platform offscreen: the clock ended: $(tail -n3 "$e2e_tmp/stderr.log")"
 echo "PASS"
