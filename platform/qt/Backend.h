@@ -6,7 +6,7 @@
 // Leaves the interface file, the notice's look and the session's menus to their own files.
 
 #include "platform/Application.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
@@ -136,9 +136,11 @@ struct BackendAccess {
         return std::shared_ptr<TextField>(
             new TextField(std::make_unique<TextField::Impl>(std::move(state))));
     }
-    // Interface::Impl is complete in InterfaceBackend.h.
-    static Interface::Impl& state(Interface& interface) { return *interface.impl_; }
-    static const Interface::Impl& state(const Interface& interface) { return *interface.impl_; }
+    // LoadedInterface::Impl is complete in LoadedInterfaceState.h.
+    static LoadedInterface::Impl& state(LoadedInterface& interface) { return *interface.impl_; }
+    static const LoadedInterface::Impl& state(const LoadedInterface& interface) {
+        return *interface.impl_;
+    }
     static Application::Impl& state(Application& application) { return *application.impl_; }
 };
 

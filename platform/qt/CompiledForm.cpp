@@ -1,5 +1,5 @@
 // Qt backend: the registry of compiled interfaces by name. Provides registering and building;
-// leaves what the widgets mean to Interface.cpp.
+// leaves what the widgets mean to LoadedInterface.cpp.
 
 #include "platform/qt/CompiledForm.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Qt backend: the interfaces compiled into the program with uic, each registered under the name
-// the program loads it by. Leaves outlets, actions and views to Interface.cpp.
+// the program loads it by. Leaves outlets, actions and views to LoadedInterface.cpp.
 
 #include <QWidget>
 

@@ -9,11 +9,11 @@
 #include "editions/Profiles.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Date.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/Object.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
-#include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/LoadedInterfaceState.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -39,12 +39,12 @@ class LoadedClock {
 public:
     explicit LoadedClock(platform::ClassDescription delegate = describeNothing())
         : registration_("AppDelegate", std::move(delegate)),
-          interface_(platform::Interface::load(":/tests/accessibility/Clock.ui")) {
+          interface_(platform::LoadedInterface::load(":/tests/accessibility/Clock.ui")) {
         if (!interface_)
             qFatal("cannot load the test interface");
     }
 
-    platform::Interface& interface() { return *interface_; }
+    platform::LoadedInterface& interface() { return *interface_; }
     QLabel* label(const char* name) {
         return platform::BackendAccess::state(*interface_)
             .root->findChild<QLabel*>(QLatin1String(name));
@@ -52,7 +52,7 @@ public:
 
 private:
     platform::ClassRegistration registration_;
-    std::unique_ptr<platform::Interface> interface_;
+    std::unique_ptr<platform::LoadedInterface> interface_;
 };
 
 } // namespace

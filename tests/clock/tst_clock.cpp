@@ -9,7 +9,7 @@
 #include "platform/Application.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Date.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 
@@ -47,7 +47,7 @@ class LoadedClock {
 public:
     explicit LoadedClock(const EditionProfile& profile)
         : registration_("AppDelegate", AppDelegate::describe(profile).build()),
-          interface_(platform::Interface::load(":/tests/clock/Clock.ui")) {}
+          interface_(platform::LoadedInterface::load(":/tests/clock/Clock.ui")) {}
 
     bool loaded() const {
         return interface_ && dynamic_cast<AppDelegate*>(interface_->delegate()) != nullptr;
@@ -72,7 +72,7 @@ private:
     }
 
     platform::ClassRegistration registration_;
-    std::unique_ptr<platform::Interface> interface_;
+    std::unique_ptr<platform::LoadedInterface> interface_;
 };
 
 // The texts of a tick that shows zeros: the 2016 edition leaves minutes as they were.

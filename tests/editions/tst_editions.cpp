@@ -8,7 +8,7 @@
 #include "editions/Profiles.h"
 #include "platform/Application.h"
 #include "platform/Date.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/TextField.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ void EditionsTest::programWiresItsInterface() {
     QVERIFY(config.isValid());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     const orvanta::EditionClasses classes(profile);
-    const auto interface = platform::Interface::load(interfacePath.toStdString());
+    const auto interface = platform::LoadedInterface::load(interfacePath.toStdString());
     QVERIFY(interface);
     auto* delegate = dynamic_cast<AppDelegate*>(interface->delegate());
     QVERIFY(delegate != nullptr);

@@ -9,7 +9,7 @@ function(include_kind header quoted out)
     if(quoted)
         if(header MATCHES "^platform/[A-Za-z]+\\.h$")
             set(kind platform-headers)
-        elseif(header MATCHES "^platform/(core|xdg|qt)/")
+        elseif(header MATCHES "^platform/(core|xdg|qt|desktop)/")
             set(kind platform/${CMAKE_MATCH_1})
         elseif(header MATCHES "^(clock|window|loginitems|editions)/")
             set(kind ${CMAKE_MATCH_1})
@@ -39,7 +39,8 @@ function(include_kind header quoted out)
 endfunction()
 
 # The arrows: what the files of each layer may include besides the standard library.
-set(layers editions clock window loginitems platform-headers platform/core platform/xdg platform/qt)
+set(layers editions clock window loginitems platform-headers platform/core platform/xdg platform/qt
+    platform/desktop)
 set(allowed_editions editions clock window platform-headers)
 set(allowed_clock clock loginitems platform-headers)
 set(allowed_window window platform-headers)
@@ -47,8 +48,9 @@ set(allowed_loginitems loginitems platform-headers)
 set(allowed_platform-headers platform-headers)
 set(allowed_platform/core platform/core platform-headers posix)
 set(allowed_platform/xdg platform/xdg platform/core platform-headers posix GLib)
-set(allowed_platform/qt platform/qt platform/xdg platform/core platform-headers posix Qt display libdbus
-    moc)
+set(allowed_platform/qt platform/qt platform/xdg platform/core platform-headers posix Qt moc)
+set(allowed_platform/desktop platform/desktop platform/qt platform/xdg platform/core platform-headers
+    posix Qt display libdbus moc)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}/platform")
     message(FATAL_ERROR "SOURCE_DIR must name the source tree")

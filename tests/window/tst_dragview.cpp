@@ -1,6 +1,6 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Event.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 #include "platform/qt/ViewHost.h"
@@ -70,7 +70,7 @@ class LoadedInterface {
 public:
     explicit LoadedInterface(const std::string& path = ":/test/DragViewWindow.ui")
         : registration_("DragView", recordingDescription()),
-          interface_(platform::Interface::load(path)) {
+          interface_(platform::LoadedInterface::load(path)) {
         if (!interface_ || !interface_->window()) {
             return;
         }
@@ -102,7 +102,7 @@ private:
 
     platform::View* view_ = nullptr;
     platform::ClassRegistration registration_;
-    std::unique_ptr<platform::Interface> interface_;
+    std::unique_ptr<platform::LoadedInterface> interface_;
     std::shared_ptr<platform::Window> window_;
     QWidget* host_ = nullptr;
 };

@@ -2,11 +2,11 @@
 // the shipped countdown files, window geometry in lower-left, y-up coordinates and size limits.
 
 #include "platform/ClassRegistry.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
 #include "platform/qt/Backend.h"
-#include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/LoadedInterfaceState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,7 +70,7 @@ std::string testFile(const char* name) {
     return std::string(ORVANTA_TEST_INTERFACE_DIR "/") + name;
 }
 
-InterfaceProbe& probeOf(const Interface& interface) {
+InterfaceProbe& probeOf(const LoadedInterface& interface) {
     auto* probe = dynamic_cast<InterfaceProbe*>(interface.delegate());
     if (!probe) {
         qFatal("the interface made no probe delegate");
@@ -78,7 +78,7 @@ InterfaceProbe& probeOf(const Interface& interface) {
     return *probe;
 }
 
-QWidget& rootWidget(Interface& interface) {
+QWidget& rootWidget(LoadedInterface& interface) {
     return *BackendAccess::state(interface).root;
 }
 
@@ -100,7 +100,7 @@ int screenBottom() {
 
 } // namespace
 
-class InterfaceTest : public QObject {
+class LoadedInterfaceTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -129,14 +129,14 @@ private slots:
     void windowWhoseWidgetIsGoneDoesNothing();
 
 private:
-    std::unique_ptr<Interface> loadCountdown() {
-        return Interface::load(interfaceFile("MainWindow-2015.ui"));
+    std::unique_ptr<LoadedInterface> loadCountdown() {
+        return LoadedInterface::load(interfaceFile("MainWindow-2015.ui"));
     }
     ClassRegistration probeAsAppDelegate_{"AppDelegate", probeDescription()};
     ClassRegistration probe_{"InterfaceProbe", probeDescription()};
 };
 
-void InterfaceTest::outletsConnectByName_data() {
+void LoadedInterfaceTest::outletsConnectByName_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("hasWindow");
     QTest::addColumn<bool>("hasDays");
@@ -149,12 +149,12 @@ void InterfaceTest::outletsConnectByName_data() {
         << QString::fromStdString(testFile("Panel.ui")) << false << false << true;
 }
 
-void InterfaceTest::outletsConnectByName() {
+void LoadedInterfaceTest::outletsConnectByName() {
     QFETCH(QString, file);
     QFETCH(bool, hasWindow);
     QFETCH(bool, hasDays);
     QFETCH(bool, hasMinutes);
-    const auto interface = Interface::load(file.toStdString());
+    const auto interface = LoadedInterface::load(file.toStdString());
     QVERIFY(interface);
     const InterfaceProbe& probe = probeOf(*interface);
 
@@ -173,7 +173,7 @@ void InterfaceTest::outletsConnectByName() {
     QVERIFY(probe.hours_ != interface->textField("hoursCaption"));
 }
 
-void InterfaceTest::actionsReachTheDelegate() {
+void LoadedInterfaceTest::actionsReachTheDelegate() {
     const auto interface = loadCountdown();
     InterfaceProbe& probe = probeOf(*interface);
     interface->triggerCommand("runAtStartup");
@@ -189,7 +189,7 @@ void InterfaceTest::actionsReachTheDelegate() {
 
     // An action the delegate does not know stays unrouted, and one it knows but the file lacks
     // is simply absent.
-    const auto panel = Interface::load(testFile("Panel.ui"));
+    const auto panel = LoadedInterface::load(testFile("Panel.ui"));
     InterfaceProbe& panelProbe = probeOf(*panel);
     panel->triggerCommand("about");
     panel->triggerCommand("dontRunAtStartup");
@@ -197,9 +197,9 @@ void InterfaceTest::actionsReachTheDelegate() {
     QCOMPARE(panelProbe.commands_, QStringList({"runAtStartup"}));
 }
 
-void InterfaceTest::filesWithoutADelegateStillLoad() {
+void LoadedInterfaceTest::filesWithoutADelegateStillLoad() {
     ClassRegistry::shared().remove("InterfaceProbe");
-    const auto interface = Interface::load(testFile("Panel.ui"));
+    const auto interface = LoadedInterface::load(testFile("Panel.ui"));
     ClassRegistry::shared().add("InterfaceProbe", probeDescription());
     QVERIFY(interface);
     QVERIFY(!interface->delegate());
@@ -207,16 +207,16 @@ void InterfaceTest::filesWithoutADelegateStillLoad() {
     interface->triggerCommand("runAtStartup");
 }
 
-void InterfaceTest::unknownInterfaceGivesNothing() {
+void LoadedInterfaceTest::unknownInterfaceGivesNothing() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no interface named .* is compiled in"));
-    QVERIFY(!Interface::load(testFile("NoSuchFile.ui")));
+    QVERIFY(!LoadedInterface::load(testFile("NoSuchFile.ui")));
 }
 
 // A custom class the file names but the program never registered: the rest of the window still
 // comes up, with an empty view in its place.
-void InterfaceTest::viewClassNobodyRegisteredStaysEmpty() {
+void LoadedInterfaceTest::viewClassNobodyRegisteredStaysEmpty() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("view class Gauge is not registered"));
-    const auto interface = Interface::load(testFile("UnknownView.ui"));
+    const auto interface = LoadedInterface::load(testFile("UnknownView.ui"));
     QVERIFY(interface);
     QVERIFY(interface->textField("hours"));
     const QWidget* gauge = rootWidget(*interface).findChild<QWidget*>("gauge");
@@ -224,7 +224,7 @@ void InterfaceTest::viewClassNobodyRegisteredStaysEmpty() {
     QCOMPARE(rootWidget(*interface).layout()->indexOf(gauge), 1);
 }
 
-void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
+void LoadedInterfaceTest::countdownFilesShowTheirOwnTexts_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("fields");
@@ -234,11 +234,11 @@ void InterfaceTest::countdownFilesShowTheirOwnTexts_data() {
                           << "Orvanta 2016 Countdown" << QStringList{"days", "hours"};
 }
 
-void InterfaceTest::countdownFilesShowTheirOwnTexts() {
+void LoadedInterfaceTest::countdownFilesShowTheirOwnTexts() {
     QFETCH(QString, file);
     QFETCH(QString, title);
     QFETCH(QStringList, fields);
-    const auto interface = Interface::load(file.toStdString());
+    const auto interface = LoadedInterface::load(file.toStdString());
     QWidget& window = rootWidget(*interface);
     QCOMPARE(window.windowTitle(), title);
     const QStringList initialTexts{"---", "--", "--"};
@@ -259,16 +259,16 @@ void InterfaceTest::countdownFilesShowTheirOwnTexts() {
     QCOMPARE(window.size(), sizeInFile(file));
 }
 
-void InterfaceTest::countdownInkIsCentredVertically_data() {
+void LoadedInterfaceTest::countdownInkIsCentredVertically_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("2015") << QString::fromStdString(interfaceFile("MainWindow-2015.ui"));
     QTest::newRow("2016") << QString::fromStdString(interfaceFile("MainWindow-2016.ui"));
 }
 
 // What the eye sees: the drawn digits and captions sit in the middle, with no empty band.
-void InterfaceTest::countdownInkIsCentredVertically() {
+void LoadedInterfaceTest::countdownInkIsCentredVertically() {
     QFETCH(QString, file);
-    const auto interface = Interface::load(file.toStdString());
+    const auto interface = LoadedInterface::load(file.toStdString());
     QWidget& window = rootWidget(*interface);
     // Digits reach higher than the dashes that the file shows before the first tick.
     for (const char* name : {"days", "hours", "minutes"}) {
@@ -300,14 +300,14 @@ void InterfaceTest::countdownInkIsCentredVertically() {
 }
 
 // Desktop settings with larger fonts make the content larger than the file's size.
-void InterfaceTest::largerFontsGrowTheWindowBeforeItsSizeIsFixed() {
+void LoadedInterfaceTest::largerFontsGrowTheWindowBeforeItsSizeIsFixed() {
     const QFont desktopFont = QApplication::font();
     QFont larger = desktopFont;
     larger.setPointSizeF(desktopFont.pointSizeF() * 3);
     QApplication::setFont(larger);
     const auto restoreFont = qScopeGuard([&desktopFont] { QApplication::setFont(desktopFont); });
     const std::string file = interfaceFile("MainWindow-2016.ui");
-    const auto interface = Interface::load(file);
+    const auto interface = LoadedInterface::load(file);
     QWidget& window = rootWidget(*interface);
 
     // Read before the window is shown, as the clock does at launch.
@@ -317,7 +317,7 @@ void InterfaceTest::largerFontsGrowTheWindowBeforeItsSizeIsFixed() {
     QVERIFY(size.height >= window.minimumSizeHint().height());
 }
 
-void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch_data() {
+void LoadedInterfaceTest::longestCountsFitTheWindowFixedAtLaunch_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("2015") << QString::fromStdString(interfaceFile("MainWindow-2015.ui"));
     QTest::newRow("2016") << QString::fromStdString(interfaceFile("MainWindow-2016.ui"));
@@ -325,9 +325,9 @@ void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch_data() {
 
 // Days as a clock fallen back to 1970 counts them, and the largest hours and minutes, come after
 // the window's size is fixed: each must still find room for all its digits.
-void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch() {
+void LoadedInterfaceTest::longestCountsFitTheWindowFixedAtLaunch() {
     QFETCH(QString, file);
-    const auto interface = Interface::load(file.toStdString());
+    const auto interface = LoadedInterface::load(file.toStdString());
     QWidget& window = rootWidget(*interface);
     const Size size = interface->window()->frame().size;
     interface->window()->setMinSize(size);
@@ -353,7 +353,7 @@ void InterfaceTest::longestCountsFitTheWindowFixedAtLaunch() {
     }
 }
 
-void InterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
+void LoadedInterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
     const auto interface = loadCountdown();
     const auto days = interface->textField("days");
     auto* label = rootWidget(*interface).findChild<QLabel*>("days");
@@ -384,14 +384,14 @@ void InterfaceTest::textFieldReplacesTextOnlyWhenItChanges() {
     QTRY_VERIFY(paints > 0);
 }
 
-void InterfaceTest::frameOriginRoundTripsWithYUp_data() {
+void LoadedInterfaceTest::frameOriginRoundTripsWithYUp_data() {
     QTest::addColumn<Point>("origin");
     QTest::newRow("near the bottom left") << Point{10, 20};
     QTest::newRow("higher up") << Point{10, 220};
     QTest::newRow("right and high") << Point{300, 400};
 }
 
-void InterfaceTest::frameOriginRoundTripsWithYUp() {
+void LoadedInterfaceTest::frameOriginRoundTripsWithYUp() {
     QFETCH(Point, origin);
     const auto interface = loadCountdown();
     const auto window = interface->window();
@@ -415,7 +415,7 @@ void InterfaceTest::frameOriginRoundTripsWithYUp() {
     QCOMPARE(rootWidget(*interface).frameGeometry().y(), outer.y() - 50);
 }
 
-void InterfaceTest::fractionalMovesAddUpExactly_data() {
+void LoadedInterfaceTest::fractionalMovesAddUpExactly_data() {
     QTest::addColumn<Point>("step");
     QTest::addColumn<int>("steps");
     QTest::newRow("thirds of a pixel to the right") << Point{1.0 / 3, 0} << 30;
@@ -425,7 +425,7 @@ void InterfaceTest::fractionalMovesAddUpExactly_data() {
 }
 
 // As a drag moves the window: each step starts from the frame that the last one left.
-void InterfaceTest::fractionalMovesAddUpExactly() {
+void LoadedInterfaceTest::fractionalMovesAddUpExactly() {
     QFETCH(Point, step);
     QFETCH(int, steps);
     const auto interface = loadCountdown();
@@ -448,7 +448,7 @@ void InterfaceTest::fractionalMovesAddUpExactly() {
     QCOMPARE(screenBottom() - (outer.y() + outer.height()), int(std::lround(expected.y)));
 }
 
-void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise_data() {
+void LoadedInterfaceTest::frameFollowsTheWindowOnceMovedOtherwise_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("moved by the window manager") << "move";
     QTest::newRow("made taller") << "resize";
@@ -456,7 +456,7 @@ void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise_data() {
 }
 
 // The kept origin holds only while the window is where that request put it.
-void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise() {
+void LoadedInterfaceTest::frameFollowsTheWindowOnceMovedOtherwise() {
     QFETCH(QString, change);
     const auto interface = loadCountdown();
     const auto window = interface->window();
@@ -478,7 +478,7 @@ void InterfaceTest::frameFollowsTheWindowOnceMovedOtherwise() {
              (Point{double(outer.x()), double(screenBottom() - (outer.y() + outer.height()))}));
 }
 
-void InterfaceTest::equalMinAndMaxSizeFixTheSize() {
+void LoadedInterfaceTest::equalMinAndMaxSizeFixTheSize() {
     const auto interface = loadCountdown();
     const auto window = interface->window();
     QWidget& widget = rootWidget(*interface);
@@ -506,7 +506,7 @@ void InterfaceTest::equalMinAndMaxSizeFixTheSize() {
     QCOMPARE(widget.width(), clientWidth + 50);
 }
 
-void InterfaceTest::viewsFindTheirWindow() {
+void LoadedInterfaceTest::viewsFindTheirWindow() {
     const auto interface = loadCountdown();
     const auto* hours = rootWidget(*interface).findChild<QLabel*>("hours");
     QCOMPARE(qt::windowForWidget(hours), interface->window());
@@ -519,7 +519,7 @@ void InterfaceTest::viewsFindTheirWindow() {
     QVERIFY(window->isMovableByWindowBackground());
 }
 
-void InterfaceTest::windowWhoseWidgetIsGoneDoesNothing() {
+void LoadedInterfaceTest::windowWhoseWidgetIsGoneDoesNothing() {
     auto interface = loadCountdown();
     const std::shared_ptr<Window> window = interface->window();
     const std::shared_ptr<TextField> days = interface->textField("days");
@@ -538,5 +538,5 @@ void InterfaceTest::windowWhoseWidgetIsGoneDoesNothing() {
     QCOMPARE(days->stringValue(), std::string());
 }
 
-QTEST_MAIN(InterfaceTest)
-#include "tst_interface.moc"
+QTEST_MAIN(LoadedInterfaceTest)
+#include "tst_loadedinterface.moc"

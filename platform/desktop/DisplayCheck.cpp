@@ -3,7 +3,7 @@
 // libwayland-client, the libraries that Qt's own plugins use; the Wayland one is loaded only where
 // a compositor is to be checked. Leaves Qt's other platforms to Qt.
 
-#include "platform/qt/DisplayCheck.h"
+#include "platform/desktop/DisplayCheck.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -166,4 +166,4 @@ DisplayCheck::DisplayCheck(int argc, char** argv) {
     }
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

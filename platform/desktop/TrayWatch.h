@@ -17,7 +17,7 @@
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 class TrayWatch : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
@@ -70,4 +70,4 @@ private:
     bool filtering_ = false;
 };
 
-} // namespace platform::qt
+} // namespace platform::desktop

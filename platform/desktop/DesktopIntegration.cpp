@@ -2,13 +2,13 @@
 // tray icon, the window's close button, and the session manager told never to restart the
 // program. Leaves saving state on logout out: the program has none to save.
 
-#include "platform/qt/Session.h"
+#include "platform/desktop/DesktopIntegration.h"
 
 #include "platform/Application.h"
-#include "platform/qt/InterfaceBackend.h"
-#include "platform/qt/KeyboardMenu.h"
+#include "platform/desktop/KeyboardMenu.h"
+#include "platform/desktop/TrayWatch.h"
+#include "platform/qt/LoadedInterfaceState.h"
 #include "platform/qt/ProgramName.h"
-#include "platform/qt/TrayWatch.h"
 #include "platform/qt/WindowSystem.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@
 #include <chrono>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -86,8 +86,8 @@ QList<QKeySequence> quitShortcuts() {
 
 } // namespace
 
-Session::Session(Interface& interface, Application& application,
-                 const ApplicationDescription& description)
+DesktopIntegration::DesktopIntegration(LoadedInterface& interface, Application& application,
+                                       const ApplicationDescription& description)
     : application_(application), description_(description),
       window_(BackendAccess::state(interface).window ? BackendAccess::state(interface).root.get()
                                                      : nullptr),
@@ -115,7 +115,7 @@ Session::Session(Interface& interface, Application& application,
     }
 }
 
-void Session::finishLaunch() {
+void DesktopIntegration::finishLaunch() {
     if (launchFinished_) {
         return;
     }
@@ -124,9 +124,9 @@ void Session::finishLaunch() {
     trayWatch_ = std::make_unique<TrayWatch>([this] { trayCame(); }, [this] { lastTrayWent(); });
 }
 
-Session::~Session() = default;
+DesktopIntegration::~DesktopIntegration() = default;
 
-void Session::addQuitToWindow() {
+void DesktopIntegration::addQuitToWindow() {
     if (!window_) {
         return;
     }
@@ -141,20 +141,20 @@ void Session::addQuitToWindow() {
 
 // Made once, when the first tray comes (or where none can be watched for): Qt docks the icon
 // again by itself in a tray that comes back.
-void Session::trayCame() {
+void DesktopIntegration::trayCame() {
     if (!trayIcon_) {
         createTrayIcon(commands_);
     }
 }
 
 // With the window closed the icon was the only way back to the clock: the window comes back.
-void Session::lastTrayWent() {
+void DesktopIntegration::lastTrayWent() {
     if (window_ && !window_->isVisible()) {
         showWindow();
     }
 }
 
-void Session::createTrayIcon(const QList<QAction*>& commands) {
+void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
     QObject::connect(trayMenu_->addAction(fromUtf8(description_.showWindowCommand)),
                      &QAction::triggered, this, [this] { showWindow(); });
@@ -168,7 +168,7 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
     // The tray item's title is Qt's application name: the launcher's name rather than the file's.
     // Set only now, once the windows exist: Qt's X11 plugin takes their WM_CLASS, by which
     // launchers match them, from that name when it makes the first one.
-    if (const QString name = launcherName(); !name.isEmpty()) {
+    if (const QString name = qt::launcherName(); !name.isEmpty()) {
         QCoreApplication::setApplicationName(name);
     }
     trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
@@ -184,34 +184,34 @@ void Session::createTrayIcon(const QList<QAction*>& commands) {
     trayIcon_->show();
 }
 
-void Session::showWindow() {
+void DesktopIntegration::showWindow() {
     if (window_) {
         window_->show();
-        if (programPlacesWindows()) {
+        if (qt::programPlacesWindows()) {
             window_->raise();
         }
         window_->activateWindow();
     }
 }
 
-bool Session::eventFilter(QObject* watched, QEvent* event) {
+bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Close && event->isAccepted()) {
         windowClosed();
     }
     // Queued, so that the first picture is on screen before the rest of the launch.
     if (watched == window_ && event->type() == QEvent::Paint && !launchFinished_) {
-        QMetaObject::invokeMethod(this, &Session::finishLaunch, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &DesktopIntegration::finishLaunch, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
 
 // Without a tray nothing would be left on screen to quit the program from, so closing the window
 // ends it. The watch knows without asking: Qt's own question would wait for a slow tray host.
-void Session::windowClosed() {
+void DesktopIntegration::windowClosed() {
     finishLaunch();
     if (!trayIcon_ || !trayWatch_->trayIsThere()) {
         application_.terminate(nullptr);
     }
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

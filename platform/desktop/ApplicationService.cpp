@@ -2,10 +2,10 @@
 // Activate on it, through QtDBus. Leaves Open and ActivateAction out: the program opens no files
 // and offers no actions to launchers.
 
-#include "platform/qt/ApplicationService.h"
+#include "platform/desktop/ApplicationService.h"
 
-#include "platform/qt/SessionBus.h"
-#include "platform/qt/StartupNotification.h"
+#include "platform/desktop/SessionBus.h"
+#include "platform/desktop/StartupNotification.h"
 #include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -145,7 +145,7 @@ void ApplicationService::activate(const QVariantMap& platformData) {
     }
     // Qt's Wayland plugin hands the compositor this token with the next activation request.
     if (const QString token = platformData.value(activationTokenKey).toString();
-        !token.isEmpty() && !programPlacesWindows()) {
+        !token.isEmpty() && !qt::programPlacesWindows()) {
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     }
     // An open notice must be answered first, so it alone comes forward: the window, which may
@@ -156,13 +156,13 @@ void ApplicationService::activate(const QVariantMap& platformData) {
         window->show();
         front = window;
     }
-    if (programPlacesWindows()) {
+    if (qt::programPlacesWindows()) {
         front->raise();
     }
     front->activateWindow();
     finishStartup(*front, platformData.value(startupIdKey).toString());
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop
 
 #include "ApplicationService.moc"

@@ -19,19 +19,19 @@ class QWidget;
 namespace platform {
 
 class Application;
-class Interface;
+class LoadedInterface;
 struct ApplicationDescription;
 
-namespace qt {
+namespace desktop {
 
 class TrayWatch;
 
-class Session : public QObject {
+class DesktopIntegration : public QObject {
 public:
     // The description is read until the session ends.
-    Session(Interface& interface, Application& application,
-            const ApplicationDescription& description);
-    ~Session() override;
+    DesktopIntegration(LoadedInterface& interface, Application& application,
+                       const ApplicationDescription& description);
+    ~DesktopIntegration() override;
 
     QAction& quitAction() const { return *quit_; }
 
@@ -59,6 +59,6 @@ private:
     std::unique_ptr<TrayWatch> trayWatch_;
 };
 
-} // namespace qt
+} // namespace desktop
 
 } // namespace platform

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 class FirstWindowWatch : public QObject {
 public:
@@ -30,4 +30,4 @@ private:
     int checks_ = 0;
 };
 
-} // namespace platform::qt
+} // namespace platform::desktop

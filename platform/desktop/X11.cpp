@@ -1,7 +1,7 @@
 // Qt backend: Qt's X connection and atom look-ups on it, through Qt's X11 native interface and
 // libxcb. Leaves every other X request to Qt.
 
-#include "platform/qt/X11.h"
+#include "platform/desktop/X11.h"
 
 #include <QGuiApplication>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 xcb_connection_t* qtX11Connection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -38,4 +38,4 @@ xcb_atom_t existingAtom(xcb_connection_t* connection, std::string_view name) {
     return lookUpAtom(connection, name, true);
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -1,15 +1,15 @@
-// Qt backend of platform::Interface: builds a Qt Designer form compiled in with uic, creates the
-// delegate that the class registry knows, connects outlets and routes actions by object name.
+// Qt backend of platform::LoadedInterface: builds a Qt Designer form compiled in with uic, creates
+// the delegate that the class registry knows, connects outlets and routes actions by object name.
 // Leaves menus, the tray and Quit to the application session.
 
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 
 #include "platform/ClassRegistry.h"
 #include "platform/View.h"
 #include "platform/qt/Accessibility.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/CompiledForm.h"
-#include "platform/qt/InterfaceBackend.h"
+#include "platform/qt/LoadedInterfaceState.h"
 
 #include <QAction>
 #include <QLabel>
@@ -68,7 +68,7 @@ const ClassDescription* delegateClass(const QWidget& root) {
 
 } // namespace
 
-std::unique_ptr<Interface> Interface::load(const std::string& name) {
+std::unique_ptr<LoadedInterface> LoadedInterface::load(const std::string& name) {
     qt::installAccessibleWindows(); // before the widgets exist: Qt keeps their first reading
     auto impl = std::make_unique<Impl>();
     impl->root = buildWidgets(name);
@@ -111,10 +111,10 @@ std::unique_ptr<Interface> Interface::load(const std::string& name) {
             impl->connect(*description);
         }
     }
-    return std::unique_ptr<Interface>(new Interface(std::move(impl)));
+    return std::unique_ptr<LoadedInterface>(new LoadedInterface(std::move(impl)));
 }
 
-void Interface::Impl::connect(const ClassDescription& description) {
+void LoadedInterface::Impl::connect(const ClassDescription& description) {
     Object& object = *delegate;
     for (const auto& [name, setter] : description.windowOutlets) {
         if (root->objectName().toStdString() == name) {
@@ -135,23 +135,23 @@ void Interface::Impl::connect(const ClassDescription& description) {
     }
 }
 
-Interface::Interface(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Interface::~Interface() = default;
+LoadedInterface::LoadedInterface(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+LoadedInterface::~LoadedInterface() = default;
 
-Object* Interface::delegate() const {
+Object* LoadedInterface::delegate() const {
     return impl_->delegate.get();
 }
 
-std::shared_ptr<Window> Interface::window() const {
+std::shared_ptr<Window> LoadedInterface::window() const {
     return impl_->window;
 }
 
-std::shared_ptr<TextField> Interface::textField(std::string_view name) const {
+std::shared_ptr<TextField> LoadedInterface::textField(std::string_view name) const {
     const auto field = impl_->textFields.find(name);
     return field != impl_->textFields.end() ? field->second : nullptr;
 }
 
-void Interface::triggerCommand(std::string_view name) const {
+void LoadedInterface::triggerCommand(std::string_view name) const {
     const QString objectName = QString::fromUtf8(name.data(), qsizetype(name.size()));
     for (QAction* command : impl_->commands) {
         if (command->objectName() == objectName) {

@@ -3,10 +3,10 @@
 // tray manager's announcement that Qt's X11 plugin receives on the root window and the end of
 // that manager's window. Leaves the icon itself to Qt's QSystemTrayIcon.
 
-#include "platform/qt/TrayWatch.h"
+#include "platform/desktop/TrayWatch.h"
 
-#include "platform/qt/SessionBus.h"
-#include "platform/qt/X11.h"
+#include "platform/desktop/SessionBus.h"
+#include "platform/desktop/X11.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -27,7 +27,7 @@
 #include <string>
 #include <utility>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -273,4 +273,4 @@ bool TrayWatch::nativeEventFilter(const QByteArray& eventType, void* message, qi
     return false;
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

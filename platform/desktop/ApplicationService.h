@@ -12,7 +12,7 @@
 class QDeadlineTimer;
 class QWidget;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 class ApplicationService : public QObject {
     Q_OBJECT
@@ -48,4 +48,4 @@ private:
     bool handedOver_ = false;
 };
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -6,7 +6,7 @@
 class QString;
 class QWidget;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 // On X11, with the start-up id that the launcher gave the second start: asks the window manager
 // to activate `window` as of the id's time stamp (so that focus-stealing prevention sees the
@@ -14,4 +14,4 @@ namespace platform::qt {
 // complete. Does nothing elsewhere or without an id.
 void finishStartup(QWidget& window, const QString& startupId);
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -3,9 +3,9 @@
 // 6.4 offers neither for a start-up id that arrives after launch). Leaves Wayland to Qt, which
 // takes the activation token from the environment.
 
-#include "platform/qt/StartupNotification.h"
+#include "platform/desktop/StartupNotification.h"
 
-#include "platform/qt/X11.h"
+#include "platform/desktop/X11.h"
 
 #include <QString>
 #include <QWidget>
@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -109,4 +109,4 @@ void finishStartup(QWidget& window, const QString& startupId) {
     xcb_flush(connection);
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

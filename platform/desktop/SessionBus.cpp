@@ -1,13 +1,13 @@
 // Qt backend: whether the session bus is there, through QtDBus. Leaves starting a bus to the
 // desktop session.
 
-#include "platform/qt/SessionBus.h"
+#include "platform/desktop/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QString>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -25,4 +25,4 @@ bool sessionBusConnected() {
     return sessionBusAnnounced() && QDBusConnection::sessionBus().isConnected();
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -3,7 +3,7 @@
 // asked for the first line of its authentication, within a bound. Leaves the bus's other
 // transports to libdbus, unchecked.
 
-#include "platform/qt/SessionBusCheck.h"
+#include "platform/desktop/SessionBusCheck.h"
 
 #include "platform/xdg/UniqueFd.h"
 
@@ -25,7 +25,7 @@
 #include <string_view>
 #include <thread>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -184,4 +184,4 @@ void runWithoutSessionBus() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

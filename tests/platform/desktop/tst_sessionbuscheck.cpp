@@ -1,7 +1,7 @@
 // The session-bus check against sockets of its own: listeners that never answer, addresses that
 // lead nowhere, the forms it leaves to libdbus, and a real dbus-daemon where one is installed.
 
-#include "platform/qt/SessionBusCheck.h"
+#include "platform/desktop/SessionBusCheck.h"
 #include "platform/xdg/UniqueFd.h"
 #include "tests/support/AutostartFixture.h"
 
@@ -149,22 +149,22 @@ void SessionBusCheckTest::tellsASilentBus() {
         }
         address = daemonAddress_;
     }
-    QCOMPARE(platform::qt::sessionBusSilent(address.toStdString(), bound), silent);
+    QCOMPARE(platform::desktop::sessionBusSilent(address.toStdString(), bound), silent);
 }
 
 void SessionBusCheckTest::findsTheAddressAsLibdbusDoes() {
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(directory_.path()));
     const ScopedEnvironment unset("DBUS_SESSION_BUS_ADDRESS", {}); // empty counts as unset
-    const std::string none = platform::qt::sessionBusAddress();
+    const std::string none = platform::desktop::sessionBusAddress();
     QFile notASocket(path("bus"));
     QVERIFY(notASocket.open(QIODevice::WriteOnly));
-    const std::string fromAFile = platform::qt::sessionBusAddress();
+    const std::string fromAFile = platform::desktop::sessionBusAddress();
     notASocket.remove();
     const UniqueFd bus = boundSocket(path("bus").toStdString(), 1);
     QVERIFY(bus);
-    const std::string fromTheRuntimeDirectory = platform::qt::sessionBusAddress();
+    const std::string fromTheRuntimeDirectory = platform::desktop::sessionBusAddress();
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=given");
-    const std::string fromTheEnvironment = platform::qt::sessionBusAddress();
+    const std::string fromTheEnvironment = platform::desktop::sessionBusAddress();
 
     QCOMPARE(none, std::string());
     QCOMPARE(fromAFile, std::string());

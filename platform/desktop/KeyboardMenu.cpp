@@ -1,7 +1,7 @@
 // Qt backend: Shift+F10 opens a window's context menu, as the Menu key does. Leaves the menu, its
 // keyboard navigation and the Menu key itself to Qt.
 
-#include "platform/qt/KeyboardMenu.h"
+#include "platform/desktop/KeyboardMenu.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QWidget>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 void addContextMenuShortcut(QWidget& window) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &window);
@@ -23,4 +23,4 @@ void addContextMenuShortcut(QWidget& window) {
     });
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

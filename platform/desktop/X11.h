@@ -6,7 +6,7 @@
 
 #include <xcb/xproto.h>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 // Qt's X connection; none where the program does not run on X11.
 xcb_connection_t* qtX11Connection();
@@ -17,4 +17,4 @@ xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name);
 // The atom of `name` if some client has made it; XCB_ATOM_NONE otherwise.
 xcb_atom_t existingAtom(xcb_connection_t* connection, std::string_view name);
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 // The address that libdbus connects the session bus at: DBUS_SESSION_BUS_ADDRESS, or else the
 // per-user socket in XDG_RUNTIME_DIR; empty where there is neither.
@@ -23,4 +23,4 @@ bool sessionBusSilent(const std::string& address, std::chrono::milliseconds boun
 // socket nor launching a bus.
 void runWithoutSessionBus();
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -5,10 +5,10 @@
 
 class QWidget;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 // Makes Shift+F10 open the context menu where the keyboard focus is in `window`, as the Menu key
 // does. The shortcut belongs to the window.
 void addContextMenuShortcut(QWidget& window);
 
-} // namespace platform::qt
+} // namespace platform::desktop

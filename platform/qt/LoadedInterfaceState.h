@@ -2,9 +2,9 @@
 
 // What the Qt backend keeps of a loaded interface: the widget tree, the Window and text fields
 // made for it, the delegate and the file's commands, so the application session can build its
-// menus from them. Leaves loading and connecting to Interface.cpp.
+// menus from them. Leaves loading and connecting to LoadedInterface.cpp.
 
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/qt/Backend.h"
 
 #include <QList>
@@ -27,7 +27,7 @@ constexpr char windowObjectName[] = "window";
 
 // Members are declared so that the delegate goes before the fields and windows it may hold, and
 // the widgets go last.
-struct Interface::Impl {
+struct LoadedInterface::Impl {
     std::unique_ptr<QWidget> root;
     // The root's Window whatever its name; `window` only when it carries the main window's name.
     std::shared_ptr<Window> rootWindow;

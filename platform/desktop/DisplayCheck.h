@@ -10,7 +10,7 @@
 
 struct xcb_connection_t;
 
-namespace platform::qt {
+namespace platform::desktop {
 
 class DisplayCheck {
 public:
@@ -44,4 +44,4 @@ private:
     std::optional<std::string> platformForQt_;
 };
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -2,7 +2,7 @@
 // and a usage error for an option that neither the program nor Qt takes. Leaves every other
 // argument to Qt, which reads its own options and ignores the rest.
 
-#include "platform/qt/CommandLine.h"
+#include "platform/desktop/CommandLine.h"
 
 #include <QFile>
 #include <QString>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::optional<int> answerInformationOptions(int argc, char** argv, const std::st
     return std::nullopt;
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

@@ -5,7 +5,7 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Interface.h"
+#include "platform/LoadedInterface.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "tests/support/NoticeDismisser.h"

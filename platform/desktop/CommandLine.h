@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 // When the arguments ask for --help (-h) or --version (the first of them wins), prints that text
 // on standard output and returns the exit status; an option that neither the program nor Qt takes
@@ -15,4 +15,4 @@ namespace platform::qt {
 // go to Qt unchanged.
 std::optional<int> answerInformationOptions(int argc, char** argv, const std::string& program);
 
-} // namespace platform::qt
+} // namespace platform::desktop

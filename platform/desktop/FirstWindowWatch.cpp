@@ -6,9 +6,9 @@
 // every half second until the window manager has it, also once standard error has said so. Leaves
 // later windows alone: by then a window manager that was starting is running.
 
-#include "platform/qt/FirstWindowWatch.h"
+#include "platform/desktop/FirstWindowWatch.h"
 
-#include "platform/qt/X11.h"
+#include "platform/desktop/X11.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,7 +24,7 @@
 #include <memory>
 #include <utility>
 
-namespace platform::qt {
+namespace platform::desktop {
 
 namespace {
 
@@ -115,4 +115,4 @@ void FirstWindowWatch::check() {
     }
 }
 
-} // namespace platform::qt
+} // namespace platform::desktop

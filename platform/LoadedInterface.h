@@ -14,16 +14,16 @@ class Window;
 // A loaded interface, compiled into the program from its Designer file: it owns its windows, views
 // and top-level objects (the delegate among them) and has connected their outlets and actions by
 // name. The toolkit's application object must exist before loading.
-class Interface {
+class LoadedInterface {
 public:
     // The name under which every program compiles in its main interface.
     static constexpr std::string_view mainInterfaceName = "MainWindow";
 
     // Returns nothing when no interface of that name is compiled in.
-    static std::unique_ptr<Interface> load(const std::string& name);
-    ~Interface();
-    Interface(const Interface&) = delete;
-    Interface& operator=(const Interface&) = delete;
+    static std::unique_ptr<LoadedInterface> load(const std::string& name);
+    ~LoadedInterface();
+    LoadedInterface(const LoadedInterface&) = delete;
+    LoadedInterface& operator=(const LoadedInterface&) = delete;
 
     // The object made the application's delegate, or none.
     Object* delegate() const;
@@ -38,7 +38,7 @@ public:
 private:
     // Made and reached by the backend alone, through its own BackendAccess.
     friend struct BackendAccess;
-    explicit Interface(std::unique_ptr<Impl> impl);
+    explicit LoadedInterface(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 
