@@ -153,13 +153,9 @@ void ApplicationService::activate(const QVariantMap& platformData) {
     QWidget* front = QApplication::activeModalWidget();
     if (!front) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->show();
         front = window;
     }
-    if (qt::programPlacesWindows()) {
-        front->raise();
-    }
-    front->activateWindow();
+    qt::showInFront(*front);
     finishStartup(*front, platformData.value(startupIdKey).toString());
 }
 

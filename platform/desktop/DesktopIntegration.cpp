@@ -32,10 +32,6 @@ namespace platform::desktop {
 
 namespace {
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The id of the program's installed launcher (org.orvanta.Clock2016), embedded in the program;
 // empty for programs built without one.
 QString launcherId() {
@@ -156,7 +152,7 @@ void DesktopIntegration::lastTrayWent() {
 
 void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
     trayMenu_ = std::make_unique<QMenu>();
-    QObject::connect(trayMenu_->addAction(fromUtf8(description_.showWindowCommand)),
+    QObject::connect(trayMenu_->addAction(qt::fromUtf8(description_.showWindowCommand)),
                      &QAction::triggered, this, [this] { showWindow(); });
     trayMenu_->addSeparator();
     trayMenu_->addActions(commands);
@@ -186,11 +182,7 @@ void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
 
 void DesktopIntegration::showWindow() {
     if (window_) {
-        window_->show();
-        if (qt::programPlacesWindows()) {
-            window_->raise();
-        }
-        window_->activateWindow();
+        qt::showInFront(*window_);
     }
 }
 

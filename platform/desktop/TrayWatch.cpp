@@ -7,6 +7,7 @@
 
 #include "platform/desktop/SessionBus.h"
 #include "platform/desktop/X11.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -90,8 +91,7 @@ TrayWatch::TrayWatch(std::function<void()> trayCame, std::function<void()> lastT
     askAgain_.setInterval(askAgainPause);
     connect(&askAgain_, &QTimer::timeout, this, &TrayWatch::askWhetherHostRegistered);
     const bool x11 = qtX11Connection() != nullptr;
-    const bool wayland = QGuiApplication::platformName().startsWith(u"wayland");
-    if (!x11 && !wayland) {
+    if (!x11 && !qt::onWayland()) {
         trayCame_();
         return;
     }

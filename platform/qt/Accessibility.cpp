@@ -16,10 +16,6 @@ namespace platform {
 
 namespace {
 
-QString fromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 bool isAccessibilityElement(const QAccessibleInterface& accessible) {
     const QObject* object = accessible.object();
     const QVariant flag = object ? object->property(qt::accessibilityElementProperty) : QVariant();
@@ -97,7 +93,7 @@ void TextField::setAccessibilityLabel(std::string_view label) {
     if (!widget) {
         return;
     }
-    const QString name = fromUtf8(label);
+    const QString name = qt::fromUtf8(label);
     if (widget->accessibleName() != name) {
         widget->setAccessibleName(name);
     }
@@ -113,7 +109,7 @@ void Window::setAccessibilityDescription(std::string_view description) {
     if (!widget) {
         return;
     }
-    const QString summary = fromUtf8(description);
+    const QString summary = qt::fromUtf8(description);
     if (widget->accessibleDescription() != summary) {
         widget->setAccessibleDescription(summary);
     }

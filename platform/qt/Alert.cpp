@@ -30,10 +30,6 @@ struct Alert::Impl {
 
 namespace {
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 // Qt shows a carriage return as a glyph in plain text; a line feed alone breaks the line.
 QString withLineFeeds(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -61,15 +57,15 @@ Alert::Alert() : impl_(std::make_unique<Impl>()) {}
 Alert::~Alert() = default;
 
 void Alert::setMessageText(std::string text) {
-    impl_->messageText = withLineFeeds(fromUtf8(text));
+    impl_->messageText = withLineFeeds(qt::fromUtf8(text));
 }
 
 void Alert::setInformativeText(std::string text) {
-    impl_->informativeText = withLineFeeds(fromUtf8(text));
+    impl_->informativeText = withLineFeeds(qt::fromUtf8(text));
 }
 
 void Alert::addButtonWithTitle(std::string title) {
-    impl_->buttonTitles.push_back(fromUtf8(title));
+    impl_->buttonTitles.push_back(qt::fromUtf8(title));
 }
 
 int Alert::runModal() {

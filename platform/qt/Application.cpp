@@ -18,13 +18,6 @@ namespace platform {
 
 namespace {
 
-void activate(QWidget& window) {
-    if (qt::programPlacesWindows()) {
-        window.raise();
-    }
-    window.activateWindow();
-}
-
 QWidget* windowToActivate() {
     if (QWidget* active = QApplication::activeWindow()) {
         return active;
@@ -54,13 +47,12 @@ Application* Application::shared() {
     return sharedApplication;
 }
 
-// Where the window manager refuses to hand over the focus this only raises the window.
 void Application::activateIgnoringOtherApps(bool ignoring) {
     if (!ignoring && QGuiApplication::applicationState() != Qt::ApplicationActive) {
         return;
     }
     if (QWidget* window = windowToActivate()) {
-        activate(*window);
+        qt::showInFront(*window);
     } else if (ignoring) {
         impl_->pendingActivation.activateFirstShownWindow();
     }
@@ -80,7 +72,7 @@ bool PendingActivation::eventFilter(QObject* watched, QEvent* event) {
         if (widget->isWindow() && widget->windowType() == Qt::Window) {
             QCoreApplication::instance()->removeEventFilter(this);
             waiting_ = false;
-            activate(*widget);
+            showInFront(*widget);
         }
     }
     return QObject::eventFilter(watched, event);

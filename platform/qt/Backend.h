@@ -14,12 +14,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 class QTimer;
@@ -45,6 +47,11 @@ struct TextField::Impl {
 };
 
 namespace qt {
+
+// The layer's texts are UTF-8.
+inline QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Lets code that only has a widget (a hosted view) find the Window of its top-level widget.
 class WindowLink : public QObject {

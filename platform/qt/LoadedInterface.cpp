@@ -152,7 +152,7 @@ std::shared_ptr<TextField> LoadedInterface::textField(std::string_view name) con
 }
 
 void LoadedInterface::triggerCommand(std::string_view name) const {
-    const QString objectName = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QString objectName = qt::fromUtf8(name);
     for (QAction* command : impl_->commands) {
         if (command->objectName() == objectName) {
             command->trigger();

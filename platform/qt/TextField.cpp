@@ -13,7 +13,7 @@ void TextField::setStringValue(std::string_view text) {
     if (!label) {
         return;
     }
-    const QString value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString value = qt::fromUtf8(text);
     if (label->text() != value) {
         label->setText(value);
     }

@@ -9,6 +9,7 @@
 #include "platform/Event.h"
 #include "platform/Window.h"
 #include "platform/qt/Backend.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -30,9 +31,8 @@ QRectF toQtRect(const Rect& rect, double containerHeight) {
 }
 
 PrimaryPress primaryPressHandling(bool movableByWindowBackground, QStringView platformName) {
-    const bool placesOwnWindows = !platformName.startsWith(u"wayland");
-    return movableByWindowBackground && !placesOwnWindows ? PrimaryPress::SystemMove
-                                                          : PrimaryPress::DeliverDrags;
+    return movableByWindowBackground && isWaylandPlatform(platformName) ? PrimaryPress::SystemMove
+                                                                        : PrimaryPress::DeliverDrags;
 }
 
 ViewHostWidget::ViewHostWidget(std::unique_ptr<View> view, QWidget* parent)

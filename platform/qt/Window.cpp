@@ -150,11 +150,7 @@ bool Window::isMovableByWindowBackground() const {
 
 void Window::makeKeyAndOrderFront(const Object* /*sender*/) {
     if (QWidget* widget = impl_->widget) {
-        widget->show();
-        if (qt::programPlacesWindows()) {
-            widget->raise();
-        }
-        widget->activateWindow();
+        qt::showInFront(*widget);
     }
 }
 

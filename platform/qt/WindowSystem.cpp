@@ -1,14 +1,33 @@
-// Qt backend: whether the running window system lets the program place and raise its windows.
-// Leaves everything else about the window system to Qt's platform plugin.
+// Qt backend: whether the running window system lets the program place and raise its windows,
+// and bringing a window to the front. Leaves everything else about the window system to Qt's
+// platform plugin.
 
 #include "platform/qt/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace platform::qt {
 
+bool isWaylandPlatform(QStringView platformName) {
+    return platformName.startsWith(u"wayland");
+}
+
+bool onWayland() {
+    return isWaylandPlatform(QGuiApplication::platformName());
+}
+
 bool programPlacesWindows() {
-    return !QGuiApplication::platformName().startsWith(u"wayland");
+    return !onWayland();
+}
+
+// Where the window manager refuses to hand over the focus this only raises the window.
+void showInFront(QWidget& window) {
+    window.show();
+    if (programPlacesWindows()) {
+        window.raise();
+    }
+    window.activateWindow();
 }
 
 } // namespace platform::qt
