@@ -63,8 +63,8 @@ private:
     std::shared_ptr<platform::TextField> hours_;
     std::shared_ptr<platform::TextField> minutes_;
     bool notified_ = false;
-    // What screen readers were last told, so that a tick that changes no count (most ticks)
-    // builds and sends no text; a new field or window is told at the next tick.
+    // What screen readers were last given, so that a tick that changes no count (most ticks)
+    // builds and sends no text; a new field or window is described at the next tick.
     struct Described {
         bool begun = false;
         std::int64_t days = 0;

@@ -17,7 +17,7 @@ using platform::SharedFileListError;
 using Reason = SharedFileListError::Reason;
 
 // "the folder ~/.config", or for the home folder itself "your home folder".
-std::string placeOf(const std::string& folder, bool startsSentence = false) {
+std::string folderInWords(const std::string& folder, bool startsSentence = false) {
     if (folder == "~")
         return startsSentence ? "Your home folder" : "your home folder";
     return (startsSentence ? "The folder " : "the folder ") + folder;
@@ -51,27 +51,28 @@ std::string reasonInWords(const SharedFileListError& error) {
     case Reason::danglingLink:
         return folder + " is a link to a folder that does not exist.";
     case Reason::notPermitted:
-        return "You do not have permission to change " + placeOf(folder) + ".";
+        return "You do not have permission to change " + folderInWords(folder) + ".";
     case Reason::notReadable:
-        return "You do not have permission to read " + placeOf(folder) + ".";
+        return "You do not have permission to read " + folderInWords(folder) + ".";
     case Reason::readOnlyDisk:
-        return placeOf(folder, true) + " is on a read-only disk.";
+        return folderInWords(folder, true) + " is on a read-only disk.";
     case Reason::diskFull:
-        return placeOf(folder, true) + " is on a full disk.";
+        return folderInWords(folder, true) + " is on a full disk.";
     case Reason::quotaExceeded:
-        return "Your disk space for " + placeOf(folder) + " is used up.";
+        return "Your disk space for " + folderInWords(folder) + " is used up.";
     case Reason::unsafeProgramPath:
         return "The location of Clock's program holds characters that a login item cannot hold.";
     case Reason::percentInProgramPath:
-        return "Clock's program is in " + placeOf(folder) +
+        return "Clock's program is in " + folderInWords(folder) +
                ", whose name holds a \"%\": desktops do not start programs from such a place.";
     case Reason::programMissing:
-        return "Clock's program is no longer in " + placeOf(folder) +
+        return "Clock's program is no longer in " + folderInWords(folder) +
                ": it was removed while Clock was running.";
     case Reason::noFreeName:
-        return placeOf(folder, true) + " already holds a file under every name Clock can use.";
+        return folderInWords(folder, true) +
+               " already holds a file under every name Clock can use.";
     case Reason::changedMeanwhile:
-        return "Another program changed " + placeOf(folder) + " at the same time. Try again.";
+        return "Another program changed " + folderInWords(folder) + " at the same time. Try again.";
     // A sandboxed Clock reaches the desktop's login items only through the desktop portal.
     case Reason::portalNoAnswer:
         return "Clock runs in a sandbox, and the desktop portal did not answer its request.";
@@ -80,15 +81,30 @@ std::string reasonInWords(const SharedFileListError& error) {
     case Reason::otherFailure:
         break;
     }
-    return placeOf(folder, true) + " could not be changed: " + errorInWords(error.code) + ".";
+    return folderInWords(folder, true) + " could not be changed: " + errorInWords(error.code) + ".";
 }
 
-SharedFileListError addAppAsLoginItem() {
+namespace {
+
+// What both commands begin with: the running program's location, then the user's login-items list.
+struct ProgramAndLoginItems {
+    platform::Url bundleLocation;
+    std::optional<platform::SharedFileList> list;
+};
+
+ProgramAndLoginItems openLoginItems(SharedFileListError& error) {
     const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
-    const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
+    // Braces evaluate in order: the location is taken before the list is opened.
+    return {platform::Url::fileURLWithPath(bundlePath),
+            platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems,
+                                             &error)};
+}
+
+} // namespace
+
+SharedFileListError addAppAsLoginItem() {
     SharedFileListError error;
-    std::optional<platform::SharedFileList> list =
-        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems, &error);
+    auto [bundleLocation, list] = openLoginItems(error);
     if (!list)
         return error;
     // The list keeps one item per location, so asking again leaves the existing one in place.
@@ -97,18 +113,15 @@ SharedFileListError addAppAsLoginItem() {
 }
 
 SharedFileListError deleteAppFromLoginItem() {
-    const std::string& bundlePath = platform::Bundle::mainBundle().bundlePath();
-    const platform::Url bundleLocation = platform::Url::fileURLWithPath(bundlePath);
     SharedFileListError error;
-    std::optional<platform::SharedFileList> list =
-        platform::SharedFileList::create(platform::SharedFileList::Type::sessionLoginItems, &error);
+    auto [bundleLocation, list] = openLoginItems(error);
     if (!list)
         return error;
     const std::optional<platform::SharedFileListSnapshot> snapshot = list->copySnapshot(&error);
     if (!snapshot)
         return error;
     // The snapshot does not change as items are removed, so each is visited once, in list order;
-    // a removal that fails does not stop the others, and the first failure is told.
+    // a removal that fails does not stop the others, and the first failure is reported.
     SharedFileListError firstFailure;
     for (std::size_t index = 0; index < snapshot->count(); ++index) {
         const platform::SharedFileListItem& item = snapshot->objectAtIndex(index);

@@ -15,7 +15,7 @@ public:
 // Handed to the delegate when launching has finished; it carries nothing the delegate reads.
 struct Notification {};
 
-// The application's delegate: told once when launching has finished.
+// The application's delegate: called once when launching has finished.
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;

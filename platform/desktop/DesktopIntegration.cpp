@@ -1,5 +1,5 @@
 // Qt backend of the desktop session: Quit (Ctrl+Q, the window's context menu, the tray menu), the
-// tray icon, the window's close button, and the session manager told never to restart the
+// tray icon, the window's close button, and the session manager asked never to restart the
 // program. Leaves saving state on logout out: the program has none to save.
 
 #include "platform/desktop/DesktopIntegration.h"
@@ -58,8 +58,9 @@ QIcon programIcon() {
 }
 
 // The program decides its start at login through its autostart entry alone, so a session manager
-// must not bring it back with the last session (Qt asks for a restart if running unless told).
-// Qt sends the hint with each save, after the one of these requests that the save type calls for.
+// must not bring it back with the last session (Qt asks for a restart if running unless asked
+// otherwise). Qt sends the hint with each save, after the one of these requests that the save type
+// calls for.
 void askNeverToBeRestarted(QObject& session) {
     const auto restartNever = [](QSessionManager& manager) {
         manager.setRestartHint(QSessionManager::RestartNever);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Whether the program can reach a display, told before Qt starts: Qt aborts with a core dump where
-// it cannot.
+// Whether the program can reach a display, checked before Qt starts: Qt aborts with a core dump
+// where it cannot.
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Whether the session bus answers, told before Qt connects to it: Qt's accessibility bridge, its
+// Whether the session bus answers, checked before Qt connects to it: Qt's accessibility bridge, its
 // platform theme and the program's own bus users wait for the bus's answer without a bound.
 
 #include <chrono>

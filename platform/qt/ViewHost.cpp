@@ -31,8 +31,9 @@ QRectF toQtRect(const Rect& rect, double containerHeight) {
 }
 
 PrimaryPress primaryPressHandling(bool movableByWindowBackground, QStringView platformName) {
-    return movableByWindowBackground && isWaylandPlatform(platformName) ? PrimaryPress::SystemMove
-                                                                        : PrimaryPress::DeliverDrags;
+    return movableByWindowBackground && isWaylandPlatform(platformName)
+               ? PrimaryPress::SystemMove
+               : PrimaryPress::DeliverDrags;
 }
 
 ViewHostWidget::ViewHostWidget(std::unique_ptr<View> view, QWidget* parent)

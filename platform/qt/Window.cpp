@@ -52,7 +52,7 @@ QSize clientSizeFor(const QWidget& widget, Size outer) {
 }
 
 // Equal limits mean a window the user cannot resize; say so to layouts and the window manager too,
-// whose maximize button (offered by Qt's Motif hints unless told) would do nothing else.
+// whose maximize button (offered by Qt's Motif hints unless turned off) would do nothing else.
 void applySizePolicy(QWidget& widget) {
     const bool fixed = widget.minimumSize() == widget.maximumSize();
     widget.setSizePolicy(fixed ? QSizePolicy::Fixed : QSizePolicy::Preferred,

@@ -1,5 +1,5 @@
 // XDG backend: the login-items list as the user's effective freedesktop autostart list, one
-// Desktop Entry file per item; failures are told with the folder they concern. Leaves out
+// Desktop Entry file per item; failures are reported with the folder they concern. Leaves out
 // removable-media autostart.
 //
 // Which files are items: the user's directory ($XDG_CONFIG_HOME/autostart, or
@@ -290,12 +290,9 @@ std::vector<std::string> currentDesktops() {
     std::vector<std::string> desktops;
     const char* value = std::getenv("XDG_CURRENT_DESKTOP");
     const std::string_view list = value ? value : "";
-    for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        if (end > start)
-            desktops.emplace_back(list.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const std::string_view desktop : xdg::colonSeparated(list))
+        if (!desktop.empty())
+            desktops.emplace_back(desktop);
     return desktops;
 }
 
@@ -315,7 +312,7 @@ bool startsOnThisDesktop(const EntryFacts& facts) {
         return false;
     if (!facts.tryExec)
         return true;
-    const std::optional<std::string> program = locateProgram(*facts.tryExec);
+    const std::optional<std::string> program = findExecutable(*facts.tryExec);
     return program && ::access(program->c_str(), X_OK) == 0;
 }
 
@@ -434,7 +431,7 @@ bool startsProgram(const ItemImpl& item, const struct stat& program) {
     if (!item.program)
         return false;
     const std::optional<std::string> path =
-        item.program->starts_with('/') ? item.program : locateProgram(*item.program);
+        item.program->starts_with('/') ? item.program : findExecutable(*item.program);
     struct stat status {};
     return path && ::stat(path->c_str(), &status) == 0 && status.st_dev == program.st_dev &&
            status.st_ino == program.st_ino;
@@ -454,7 +451,7 @@ std::optional<SharedFileListItem> insertOnce(const std::shared_ptr<const ListSta
     // One item per location: an enabled entry that already starts the program stays where it
     // is. A system one counts too, or the program would be started twice at login.
     // A program that is not there (uninstalled while it runs) is never entered.
-    const std::optional<std::string> target = canonicalPath(location.path());
+    const std::optional<std::string> target = resolvedPath(location.path());
     struct stat program {};
     if (!target || ::stat(target->c_str(), &program) != 0) {
         report(error, Reason::programMissing, std::filesystem::path(location.path()).parent_path());
@@ -637,7 +634,7 @@ std::optional<SharedFileListItem> SharedFileList::insertItemLast(const Url& loca
         return std::nullopt;
     // Another copy of the program may be writing its entry at the same moment: the one that
     // finds its chosen name taken starts over, finds the other's entry and writes nothing. Only
-    // the last round's outcome is told: a lost race that ends in the entry is no failure.
+    // the last round's outcome is reported: a lost race that ends in the entry is no failure.
     for (int round = 0; round < xdg::insertRounds; ++round) {
         bool raced = false;
         SharedFileListError roundError;

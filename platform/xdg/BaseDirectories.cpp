@@ -35,17 +35,24 @@ std::filesystem::path userBaseDirectory(const char* variable, std::string_view u
     return home.empty() ? home : home / underHome;
 }
 
+std::vector<std::string_view> colonSeparated(std::string_view list) {
+    std::vector<std::string_view> items;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
 std::vector<std::filesystem::path> systemBaseDirectories(const char* variable,
                                                          std::string_view fallback) {
     const char* value = std::getenv(variable);
     const std::string_view list = value && *value ? value : fallback;
     std::vector<std::filesystem::path> directories;
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        if (const std::string_view item = list.substr(start, end - start); item.starts_with('/'))
+    for (const std::string_view item : colonSeparated(list))
+        if (item.starts_with('/'))
             directories.emplace_back(item);
-        start = end + 1;
-    }
     return directories;
 }
 

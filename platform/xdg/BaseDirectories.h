@@ -16,6 +16,10 @@ std::filesystem::path homeDirectory();
 // else `underHome` below the home directory; empty when there is no home directory either.
 std::filesystem::path userBaseDirectory(const char* variable, std::string_view underHome);
 
+// The items of a colon-separated list ($PATH, $XDG_DATA_DIRS, $XDG_CURRENT_DESKTOP), empty ones
+// included, in their order.
+std::vector<std::string_view> colonSeparated(std::string_view list);
+
 // The absolute entries of the colon-separated $`variable`, most important first; `fallback` when
 // it is unset or empty.
 std::vector<std::filesystem::path> systemBaseDirectories(const char* variable,

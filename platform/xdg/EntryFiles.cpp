@@ -2,6 +2,8 @@
 // Leaves out caching: each command reads afresh what it needs.
 #include "platform/xdg/EntryFiles.h"
 
+#include "platform/xdg/BaseDirectories.h"
+
 #include "platform/xdg/UniqueFd.h"
 
 #include <algorithm>
@@ -68,7 +70,7 @@ std::vector<std::string> namesInDirectory(int directory) {
     return names;
 }
 
-std::optional<std::string> canonicalPath(const std::string& path) {
+std::optional<std::string> resolvedPath(const std::string& path) {
     std::error_code error;
     std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (error)
@@ -76,27 +78,24 @@ std::optional<std::string> canonicalPath(const std::string& path) {
     return resolved.string();
 }
 
-std::optional<std::string> locateProgram(const std::string& program) {
+std::optional<std::string> findExecutable(const std::string& program) {
     if (program.find('/') != std::string::npos)
-        return program.front() == '/' ? canonicalPath(program) : std::nullopt;
+        return program.front() == '/' ? resolvedPath(program) : std::nullopt;
     const char* searchPath = std::getenv("PATH");
     const std::string_view list = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::filesystem::path candidate =
-            std::filesystem::path(list.substr(start, end - start)) / program;
+    for (const std::string_view directory : colonSeparated(list)) {
+        const std::filesystem::path candidate = std::filesystem::path(directory) / program;
         std::error_code error;
         if (candidate.is_absolute() && std::filesystem::is_regular_file(candidate, error) &&
             ::access(candidate.c_str(), X_OK) == 0)
-            return canonicalPath(candidate.string());
-        start = end + 1;
+            return resolvedPath(candidate.string());
     }
     return std::nullopt;
 }
 
 std::optional<std::string> programPlace(const std::string& program) {
     if (!program.starts_with('/'))
-        return locateProgram(program);
+        return findExecutable(program);
     std::error_code error;
     std::filesystem::path place = std::filesystem::weakly_canonical(program, error);
     if (error)

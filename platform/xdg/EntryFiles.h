@@ -21,14 +21,14 @@ std::optional<std::string> readSmallFile(int directory, const std::string& name)
 std::vector<std::string> namesInDirectory(int directory);
 
 // The path with every link and dot component resolved; none when it does not exist.
-std::optional<std::string> canonicalPath(const std::string& path);
+std::optional<std::string> resolvedPath(const std::string& path);
 
 // Where a launcher's program is: an absolute path as it stands, a bare name looked up on $PATH as
 // the launcher would; none when there is no such program (a relative path with a slash never
 // names one).
-std::optional<std::string> locateProgram(const std::string& program);
+std::optional<std::string> findExecutable(const std::string& program);
 
-// Where a launcher's program is or was: as locateProgram, but an absolute path whose file is gone
+// Where a launcher's program is or was: as findExecutable, but an absolute path whose file is gone
 // (uninstalled, or caught mid-upgrade) is still the program's place, with the links of what is
 // left of it resolved.
 std::optional<std::string> programPlace(const std::string& program);

@@ -73,7 +73,7 @@ std::optional<EntryLabel> findLauncherLabel(const std::string& canonicalProgram)
             const std::optional<std::string> text = readSmallFile(AT_FDCWD, path.string());
             const std::optional<LauncherFacts> launcher = text ? readLauncher(*text) : std::nullopt;
             if (launcher && launcher->shown && launcher->program &&
-                locateProgram(*launcher->program) == canonicalProgram)
+                findExecutable(*launcher->program) == canonicalProgram)
                 return launcher->label;
         }
     }
