@@ -6,13 +6,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1
 test_require dex
-e2e_edition "$program"
-e2e_isolate_environment
-# dex would start every entry of the machine's own autostart folders too.
-export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
-e2e_start_xvfb
-e2e_start_window_manager
-e2e_start_session_bus
+# Without the machine's own autostart folders: dex would start every entry in them too.
+e2e_open_login_items_desktop "$program"
 
 e2e_launch "$program" "$(e2e_time_from_event -86400)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "the clock window did not appear"

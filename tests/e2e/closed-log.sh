@@ -5,12 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1
-e2e_edition "$program"
-e2e_isolate_environment
 test_require python3
 # Xvfb keeps its screen in a file there, which the window's picture is read from.
-e2e_start_xvfb -fbdir "$e2e_tmp"
-e2e_start_window_manager
+e2e_open_desktop "$program" -fbdir "$e2e_tmp"
 
 # Three days, ten hours and 14 s before the event: the tick after the one at launch shows 09 hours
 # (and 59 minutes), digits whose ink begins further left than that of "10".

@@ -5,12 +5,9 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1
-e2e_edition "$program"
-e2e_isolate_environment
 test_require python3
 # Xvfb keeps its screen in a file there, which the picture is read from.
-e2e_start_xvfb -fbdir "$e2e_tmp"
-e2e_start_window_manager
+e2e_open_desktop "$program" -fbdir "$e2e_tmp"
 
 # Days "1dd11" and hours (and minutes) "11": every text begins and ends with the same digit. With
 # digits of one width a (as in every desktop's sans font) and w the ink of one "1", the days' ink

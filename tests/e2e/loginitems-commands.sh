@@ -21,12 +21,7 @@ if [ -n "$disk" ]; then
         test_skip "only root may mount the full file system"
     fi
 fi
-e2e_edition "$program"
-e2e_isolate_environment
-export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
-e2e_start_xvfb
-e2e_start_window_manager
-e2e_start_session_bus
+e2e_open_login_items_desktop "$program"
 
 autostart="$XDG_CONFIG_HOME/autostart"
 entry="$autostart/$edition_name.desktop"

@@ -9,12 +9,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 stopper=$2
 [ -f "$stopper" ] || test_fail "no library at $stopper"
-e2e_edition "$program"
-e2e_isolate_environment
-export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
-e2e_start_xvfb
-e2e_start_window_manager
-e2e_start_session_bus
+e2e_open_login_items_desktop "$program"
 source "$(dirname "$0")/menus.sh"
 
 autostart="$XDG_CONFIG_HOME/autostart"

@@ -42,11 +42,23 @@ e2e_edition() {
 # A UTC time text SECONDS after (or before, if negative) the event's start.
 e2e_time_from_event() { date -u -d "@$((event_unix + $1))" '+%Y-%m-%d %H:%M:%S'; }
 
-# e2e_open_desktop PROGRAM: the edition's facts, a throwaway home, and a fresh X server with a
-# window manager, as most tests start.
+# e2e_open_desktop PROGRAM [XVFB_ARGUMENTS...]: the edition's facts, a throwaway home, and a fresh
+# X server with a window manager, as most tests start.
 e2e_open_desktop() {
     e2e_edition "$1"
+    shift
     e2e_isolate_environment
+    e2e_start_xvfb "$@"
+    e2e_start_window_manager
+}
+
+# e2e_open_login_items_desktop PROGRAM: as e2e_open_desktop, with a session bus and no system
+# autostart folders, so that the machine's own entries stay out of the list the test reads.
+e2e_open_login_items_desktop() {
+    e2e_edition "$1"
+    e2e_isolate_environment
+    export XDG_CONFIG_DIRS="$e2e_tmp/no-system-config"
     e2e_start_xvfb
     e2e_start_window_manager
+    e2e_start_session_bus
 }
