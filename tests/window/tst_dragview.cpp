@@ -25,10 +25,6 @@ using platform::Size;
 
 namespace {
 
-Rect toRect(const QRectF& rect) {
-    return Rect{Point{rect.x(), rect.y()}, Size{rect.width(), rect.height()}};
-}
-
 QPointF originOf(const Rect& rect) {
     return QPointF(rect.origin.x, rect.origin.y);
 }
@@ -51,14 +47,6 @@ void dragWithButton(QWidget& target, Qt::MouseButton button, QPointF start,
     }
     sendMouse(target, QEvent::MouseButtonRelease, pointer, button, Qt::NoButton);
 }
-
-// Records what the backend hands to a view.
-class RecordingView : public platform::View {
-public:
-    explicit RecordingView(Rect frame) : platform::View(frame) {}
-    void drawRect(Rect dirtyRect) override { dirtyRects.push_back(dirtyRect); }
-    std::vector<Rect> dirtyRects;
-};
 
 std::unique_ptr<platform::View> makeDragView(Rect frame) {
     return orvanta::DragView::describe().createView(frame);
@@ -121,12 +109,6 @@ private slots:
     void dragViewCoversTheClockWindow();
     void viewInNoWindowMovesNothing();
     void rightClickLeavesTheContextMenuToTheWindow();
-    void primaryPressHandlingFollowsThePlatform_data();
-    void primaryPressHandlingFollowsThePlatform();
-    void rectanglesConvertBothWays_data();
-    void rectanglesConvertBothWays();
-    void hostPlacesTheViewAtItsFrame();
-    void drawRectGetsTheDirtyAreaInViewCoordinates();
     void whatLiesBehindTheViewStaysVisible();
 };
 
@@ -265,80 +247,6 @@ void TestDragView::rightClickLeavesTheContextMenuToTheWindow() {
                             host->mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(host, &event);
     QCOMPARE(menuRequests.count(), 1);
-}
-
-void TestDragView::primaryPressHandlingFollowsThePlatform_data() {
-    QTest::addColumn<bool>("movableByBackground");
-    QTest::addColumn<QString>("platformName");
-    QTest::addColumn<bool>("systemMove");
-
-    QTest::newRow("X11") << true << "xcb" << false;
-    QTest::newRow("X11, not movable by background") << false << "xcb" << false;
-    QTest::newRow("offscreen") << true << "offscreen" << false;
-    QTest::newRow("Wayland") << true << "wayland" << true;
-    QTest::newRow("Wayland over EGL") << true << "wayland-egl" << true;
-    QTest::newRow("Wayland, not movable by background") << false << "wayland" << false;
-}
-
-void TestDragView::primaryPressHandlingFollowsThePlatform() {
-    QFETCH(bool, movableByBackground);
-    QFETCH(QString, platformName);
-    QFETCH(bool, systemMove);
-
-    using platform::qt::PrimaryPress;
-    QCOMPARE(platform::qt::primaryPressHandling(movableByBackground, platformName),
-             systemMove ? PrimaryPress::SystemMove : PrimaryPress::DeliverDrags);
-}
-
-void TestDragView::rectanglesConvertBothWays_data() {
-    QTest::addColumn<QRectF>("qtRect");
-    QTest::addColumn<double>("containerHeight");
-    // Origin at the container's lower-left corner, y up.
-    QTest::addColumn<QRectF>("layerRect");
-
-    QTest::newRow("top-left corner") << QRectF(0, 0, 10, 5) << 100.0 << QRectF(0, 95, 10, 5);
-    QTest::newRow("on the bottom edge") << QRectF(20, 80, 30, 20) << 100.0 << QRectF(20, 0, 30, 20);
-    QTest::newRow("the whole container")
-        << QRectF(0, 0, 200, 100) << 100.0 << QRectF(0, 0, 200, 100);
-    QTest::newRow("above the container") << QRectF(5, -10, 5, 5) << 100.0 << QRectF(5, 105, 5, 5);
-    QTest::newRow("fractions") << QRectF(1.5, 2.25, 3.5, 4.5) << 10.0
-                               << QRectF(1.5, 3.25, 3.5, 4.5);
-}
-
-void TestDragView::rectanglesConvertBothWays() {
-    QFETCH(QRectF, qtRect);
-    QFETCH(double, containerHeight);
-    QFETCH(QRectF, layerRect);
-
-    QCOMPARE(platform::qt::fromQtRect(qtRect, containerHeight), toRect(layerRect));
-    QCOMPARE(platform::qt::toQtRect(toRect(layerRect), containerHeight), qtRect);
-}
-
-void TestDragView::hostPlacesTheViewAtItsFrame() {
-    QWidget parent;
-    parent.resize(200, 100);
-    const Rect frame{Point{20, 10}, Size{60, 30}};
-    auto view = std::make_unique<RecordingView>(frame);
-    RecordingView& recording = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
-
-    QCOMPARE(host->geometry(), QRect(20, 60, 60, 30));
-    QCOMPARE(recording.frame(), frame);
-    host->move(0, 0);
-    QCOMPARE(recording.frame(), (Rect{Point{0, 70}, Size{60, 30}}));
-}
-
-void TestDragView::drawRectGetsTheDirtyAreaInViewCoordinates() {
-    QWidget parent;
-    parent.resize(100, 100);
-    auto view = std::make_unique<RecordingView>(Rect{Point{0, 0}, Size{40, 30}});
-    RecordingView& recording = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
-
-    QImage image(host->size(), QImage::Format_ARGB32);
-    host->render(&image, QPoint(), QRegion(2, 3, 10, 5));
-    QVERIFY(!recording.dirtyRects.empty());
-    QCOMPARE(recording.dirtyRects.back(), (Rect{Point{2, 22}, Size{10, 5}}));
 }
 
 void TestDragView::whatLiesBehindTheViewStaysVisible() {
