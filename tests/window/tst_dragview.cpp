@@ -3,7 +3,6 @@
 #include "platform/LoadedInterface.h"
 #include "platform/View.h"
 #include "platform/Window.h"
-#include "platform/qt/ViewHost.h"
 #include "window/DragView.h"
 
 #include <QApplication>
@@ -213,19 +212,23 @@ void TestDragView::dragViewCoversTheClockWindow() {
     }
 }
 
+// Taken out of its window into a plain widget, the view has no window to move.
 void TestDragView::viewInNoWindowMovesNothing() {
     QWidget plain;
     plain.resize(120, 80);
     plain.move(30, 40);
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& host = loaded.host();
+    host.setParent(&plain);
+    host.setGeometry(0, 0, 120, 80);
+    host.show();
     plain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
-    auto view = makeDragView(Rect{Point{0, 0}, Size{120, 80}});
-    platform::View& dragView = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &plain);
-    host->show();
+    platform::View& dragView = loaded.view();
 
     QVERIFY(!dragView.window());
-    dragWithButton(*host, Qt::LeftButton, host->mapToGlobal(QPointF(10, 10)), {{25, 15}});
+    dragWithButton(host, Qt::LeftButton, host.mapToGlobal(QPointF(10, 10)), {{25, 15}});
     QCOMPARE(plain.pos(), QPoint(30, 40));
 
     auto unhosted = makeDragView(Rect{Point{0, 0}, Size{10, 10}});
@@ -234,43 +237,43 @@ void TestDragView::viewInNoWindowMovesNothing() {
 }
 
 void TestDragView::rightClickLeavesTheContextMenuToTheWindow() {
-    QWidget parent;
-    parent.resize(100, 60);
-    parent.setContextMenuPolicy(Qt::CustomContextMenu);
-    QSignalSpy menuRequests(&parent, &QWidget::customContextMenuRequested);
-    QWidget* host =
-        platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &parent);
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& window = loaded.topLevel();
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menuRequests(&window, &QWidget::customContextMenuRequested);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                            host->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(host, &event);
+                            loaded.host().mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&loaded.host(), &event);
     QCOMPARE(menuRequests.count(), 1);
 }
 
 void TestDragView::whatLiesBehindTheViewStaysVisible() {
     const QColor windowColour(32, 64, 128);
     const QColor beneathColour(200, 30, 30);
-    QWidget window;
-    window.resize(100, 60);
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& window = loaded.topLevel();
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, windowColour);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
+    // Over the window's label, just under the view that covers the whole window.
     auto* beneath = new QWidget(&window);
-    beneath->setGeometry(0, 0, 50, 60);
+    beneath->setGeometry(0, 0, window.width() / 2, window.height());
     QPalette beneathPalette = beneath->palette();
     beneathPalette.setColor(QPalette::Window, beneathColour);
     beneath->setPalette(beneathPalette);
     beneath->setAutoFillBackground(true);
-    platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &window);
-    window.show();
+    beneath->stackUnder(&loaded.host());
+    beneath->show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QImage shot = window.grab().toImage();
-    QCOMPARE(shot.pixelColor(25, 30), beneathColour);
-    QCOMPARE(shot.pixelColor(75, 30), windowColour);
+    QCOMPARE(shot.pixelColor(window.width() / 4, window.height() / 2), beneathColour);
+    QCOMPARE(shot.pixelColor(window.width() * 3 / 4, window.height() / 2), windowColour);
 }
 
 QTEST_MAIN(TestDragView)
