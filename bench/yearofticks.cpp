@@ -8,12 +8,11 @@
 #include "clock/AppDelegate.h"
 #include "editions/Profiles.h"
 #include "platform/Date.h"
-#include "platform/qt/Backend.h"
+#include "platform/LoadedInterface.h"
+#include "platform/TextField.h"
+#include "platform/Window.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -66,10 +65,6 @@ long residentKilobytes() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::shared_ptr<platform::TextField> fieldOver(QLabel* label) {
-    return platform::BackendAccess::makeTextField(platform::TextField::Impl{label});
-}
-
 struct Figures {
     double nanosecondsPerTick;
     long residentKilobytes;
@@ -90,20 +85,20 @@ int main(int argc, char** argv) {
         edition2016 ? orvanta::edition2016Profile : orvanta::edition2015Profile;
 
     QApplication application(argc, argv);
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    QLabel* labels[3];
-    for (QLabel*& label : labels) {
-        label = new QLabel(QStringLiteral("00"), &window);
-        layout->addWidget(label);
+    // Three labels in a row, as text fields of a loaded interface.
+    const std::unique_ptr<platform::LoadedInterface> fields =
+        platform::LoadedInterface::load("bench/Fields.ui");
+    if (!fields || !fields->window()) {
+        std::fprintf(stderr, "cannot load the benchmark's fields\n");
+        return 1;
     }
-    window.show();
+    fields->window()->makeKeyAndOrderFront(nullptr);
 
     orvanta::AppDelegate delegate(profile);
     delegate.setEventDate(platform::Date::dateWithString(profile.eventDateText));
-    delegate.setDays(fieldOver(labels[0]));
-    delegate.setHours(fieldOver(labels[1]));
-    delegate.setMinutes(fieldOver(labels[2]));
+    delegate.setDays(fields->textField("days"));
+    delegate.setHours(fields->textField("hours"));
+    delegate.setMinutes(fields->textField("minutes"));
 
     // The year before the event: every tick counts down.
     const double start =
@@ -147,7 +142,8 @@ int main(int argc, char** argv) {
                 after.residentKilobytes - before.residentKilobytes,
                 static_cast<long long>(after.heapBytesInUse) -
                     static_cast<long long>(before.heapBytesInUse),
-                qPrintable(labels[0]->text()), qPrintable(labels[1]->text()),
-                qPrintable(labels[2]->text()));
+                fields->textField("days")->stringValue().c_str(),
+                fields->textField("hours")->stringValue().c_str(),
+                fields->textField("minutes")->stringValue().c_str());
     return 0;
 }

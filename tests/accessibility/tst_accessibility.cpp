@@ -13,7 +13,6 @@
 #include "platform/Object.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
-#include "platform/qt/LoadedInterfaceState.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -45,10 +44,14 @@ public:
     }
 
     platform::LoadedInterface& interface() { return *interface_; }
-    QLabel* label(const char* name) {
-        return platform::BackendAccess::state(*interface_)
-            .root->findChild<QLabel*>(QLatin1String(name));
+    // The interface's top-level widget, found by the name the file gives it.
+    QWidget* root() const {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("window"))
+                return widget;
+        qFatal("the test interface has no window");
     }
+    QLabel* label(const char* name) { return root()->findChild<QLabel*>(QLatin1String(name)); }
 
 private:
     platform::ClassRegistration registration_;
@@ -165,7 +168,7 @@ void AccessibilityTest::fieldNameBesideItsDigits() {
 void AccessibilityTest::windowSummaryReadBack() {
     LoadedClock clock;
     const auto window = clock.interface().window();
-    QWidget* widget = platform::BackendAccess::state(clock.interface()).root.get();
+    QWidget* widget = clock.root();
     QVERIFY(window);
     window->setAccessibilityDescription("9 days 15 hours left until the Orvanta 2016 event");
     QCOMPARE(widget->accessibleDescription(),
@@ -248,8 +251,7 @@ void AccessibilityTest::tickNamesWhatItShows() {
         QCOMPARE(label->text(), texts[index]);
         QCOMPARE(label->accessibleName(), names[index]);
     }
-    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
-             summary);
+    QCOMPARE(clock.root()->accessibleDescription(), summary);
 }
 
 // Ticks that change no count send nothing again, yet a field or window the controller is given
@@ -270,14 +272,13 @@ void AccessibilityTest::fieldGivenBetweenTicksIsNamed() {
     delegate->setWindow({});
     delegate->updateLoop();
     QCOMPARE(clock.label("days")->accessibleName(), QString());
-    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
-             QString());
+    QCOMPARE(clock.root()->accessibleDescription(), QString());
 
     delegate->setDays(days);
     delegate->setWindow(window);
     delegate->updateLoop();
     QCOMPARE(clock.label("days")->accessibleName(), QStringLiteral("9 days"));
-    QCOMPARE(platform::BackendAccess::state(clock.interface()).root->accessibleDescription(),
+    QCOMPARE(clock.root()->accessibleDescription(),
              QStringLiteral("9 days 15 hours left until the Orvanta 2016 event"));
 }
 
@@ -296,7 +297,7 @@ void AccessibilityTest::windowRole() {
     QFETCH(QString, widget);
     QFETCH(int, role);
     LoadedClock clock;
-    QWidget* root = platform::BackendAccess::state(clock.interface()).root.get();
+    QWidget* root = clock.root();
     QDialog dialog;
     auto* child = new QWidget(root);
     QObject* object = widget == QLatin1String("window")   ? root
@@ -312,7 +313,7 @@ void AccessibilityTest::windowRole() {
 // screen reader hears the unit once, in the field's name.
 void AccessibilityTest::captionOutOfTheWindowsChildren() {
     LoadedClock clock;
-    QWidget* root = platform::BackendAccess::state(clock.interface()).root.get();
+    QWidget* root = clock.root();
     QLabel* caption = clock.label("daysCaption");
     QVERIFY(caption);
     QVERIFY(!caption->isHidden());

@@ -1,6 +1,6 @@
 // Interposes the C library's file calls for FileFaults.h; each passes through unless a fault is
 // set.
-#include "FileFaults.h"
+#include "tests/support/FileFaults.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -10,26 +10,52 @@
 
 namespace orvanta::testing {
 
+namespace {
+
+// One owned file descriptor, closed once, when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+struct LogCapture::Descriptors {
+    Descriptor readEnd;
+    Descriptor writeEnd;
+    Descriptor savedError;
+};
+
 LogCapture::LogCapture() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         qFatal("cannot make a pipe for standard error");
-    readEnd_ = platform::xdg::UniqueFd(ends[0]);
-    writeEnd_ = platform::xdg::UniqueFd(ends[1]);
     std::fflush(stderr);
-    savedError_ = platform::xdg::UniqueFd(::dup(STDERR_FILENO));
-    ::dup2(writeEnd_.get(), STDERR_FILENO);
+    descriptors_.reset(new Descriptors{Descriptor(ends[0]), Descriptor(ends[1]),
+                                       Descriptor(::dup(STDERR_FILENO))});
+    ::dup2(descriptors_->writeEnd.get(), STDERR_FILENO);
 }
 
 LogCapture::~LogCapture() {
     std::fflush(stderr);
-    ::dup2(savedError_.get(), STDERR_FILENO);
+    ::dup2(descriptors_->savedError.get(), STDERR_FILENO);
 }
 
 QByteArray LogCapture::written() {
     std::fflush(stderr);
     char buffer[4096];
-    for (ssize_t length; (length = ::read(readEnd_.get(), buffer, sizeof buffer)) > 0;)
+    for (ssize_t length; (length = ::read(descriptors_->readEnd.get(), buffer, sizeof buffer)) > 0;)
         seen_.append(buffer, length);
     return seen_;
 }

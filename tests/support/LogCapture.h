@@ -2,11 +2,11 @@
 
 // Standard error sent into a pipe while a LogCapture lives, to read back what the log wrote.
 
-#include "platform/xdg/UniqueFd.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace orvanta::testing {
 
@@ -23,9 +23,9 @@ public:
     QStringList intervalMessages();
 
 private:
-    platform::xdg::UniqueFd readEnd_;
-    platform::xdg::UniqueFd writeEnd_;
-    platform::xdg::UniqueFd savedError_;
+    // The pipe's ends and the saved standard error, closed when the capture ends.
+    struct Descriptors;
+    std::unique_ptr<Descriptors> descriptors_;
     QByteArray seen_;
 };
 

@@ -1,4 +1,4 @@
-#include "NoticeDismisser.h"
+#include "tests/support/NoticeDismisser.h"
 
 #include <QAbstractButton>
 #include <QApplication>

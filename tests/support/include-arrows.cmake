@@ -1,5 +1,6 @@
-# Holds every #include of the shipped code to the arrows the README's layout section draws: a
-# layer includes its own files and the layers and libraries it points to, nothing else.
+# Holds every #include of the shipped code, the tests and the benchmarks to the arrows the README's
+# layout section draws: a layer includes its own files and the layers and libraries it points to,
+# nothing else.
 # Run as: cmake -DSOURCE_DIR=<tree> -P include-arrows.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -13,7 +14,9 @@ function(include_kind header quoted out)
             set(kind platform/${CMAKE_MATCH_1})
         elseif(header MATCHES "^(clock|window|loginitems|editions)/")
             set(kind ${CMAKE_MATCH_1})
-        elseif(header MATCHES "^[A-Za-z]+\\.moc$")
+        elseif(header MATCHES "^tests/support/")
+            set(kind tests/support)
+        elseif(header MATCHES "^[A-Za-z_]+\\.moc$")
             set(kind moc)
         else()
             set(kind unknown)
@@ -40,7 +43,8 @@ endfunction()
 
 # The arrows: what the files of each layer may include besides the standard library.
 set(layers editions clock window loginitems platform-headers platform/core platform/xdg platform/qt
-    platform/desktop)
+    platform/desktop tests/support tests/platform/core tests/platform/xdg tests/platform/qt
+    tests/platform/desktop tests bench)
 set(allowed_editions editions clock window platform-headers)
 set(allowed_clock clock loginitems platform-headers)
 set(allowed_window window platform-headers)
@@ -51,19 +55,45 @@ set(allowed_platform/xdg platform/xdg platform/core platform-headers posix GLib)
 set(allowed_platform/qt platform/qt platform/xdg platform/core platform-headers posix Qt moc)
 set(allowed_platform/desktop platform/desktop platform/qt platform/xdg platform/core platform-headers
     posix Qt display libdbus moc)
+# A backend's tests may reach its internals, and what that backend may include; every other test
+# and the benchmarks go through the public headers.
+set(test_tools tests/support Qt posix moc)
+set(allowed_tests/support platform-headers ${test_tools})
+foreach(backend core xdg qt desktop)
+    set(allowed_tests/platform/${backend} ${allowed_platform/${backend}} ${test_tools})
+endforeach()
+set(allowed_tests clock window loginitems editions platform-headers ${test_tools})
+# bench-mapwatch watches the X display from outside the program it starts.
+set(allowed_bench ${allowed_tests} display)
+# Files that reach further than their layer, each for a reason of its own. The desktop's start-up
+# runs with a program's own description; the sandboxed commands need the XDG backend's sandbox
+# and answer-wait seams, which no public header offers.
+set(extra_tests/platform/desktop/tst_application.cpp editions)
+set(extra_tests/loginitems/tst_sandboxloginitems.cpp platform/xdg platform/qt)
+
+# The files of `layer`, by their paths in the tree; `tests` leaves its folders that are layers of
+# their own to them.
+function(layer_files layer out)
+    if(layer STREQUAL platform-headers)
+        file(GLOB files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/platform/*.h")
+    else()
+        file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h"
+             "${SOURCE_DIR}/${layer}/*.cpp")
+    endif()
+    if(layer STREQUAL tests)
+        list(FILTER files EXCLUDE REGEX "^tests/(support|platform)/")
+    endif()
+    set(${out} ${files} PARENT_SCOPE)
+endfunction()
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}/platform")
     message(FATAL_ERROR "SOURCE_DIR must name the source tree")
 endif()
 set(violations 0)
 foreach(layer ${layers})
-    if(layer STREQUAL platform-headers)
-        file(GLOB files "${SOURCE_DIR}/platform/*.h")
-    else()
-        file(GLOB_RECURSE files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
-    endif()
-    foreach(file ${files})
-        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+    layer_files(${layer} files)
+    foreach(where ${files})
+        file(STRINGS "${SOURCE_DIR}/${where}" lines REGEX "^[ \t]*#[ \t]*include")
         foreach(line ${lines})
             if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
                 include_kind("${CMAKE_MATCH_1}" TRUE kind)
@@ -72,8 +102,8 @@ foreach(layer ${layers})
             else()
                 set(kind unknown)
             endif()
-            if(NOT kind STREQUAL std AND NOT kind IN_LIST allowed_${layer})
-                file(RELATIVE_PATH where "${SOURCE_DIR}" "${file}")
+            if(NOT kind STREQUAL std AND NOT kind IN_LIST allowed_${layer}
+               AND NOT kind IN_LIST extra_${where})
                 message(NOTICE "${where}: ${layer} may not include ${kind}: ${line}")
                 math(EXPR violations "${violations} + 1")
             endif()

@@ -3,7 +3,6 @@
 #include "platform/LoadedInterface.h"
 #include "platform/View.h"
 #include "platform/Window.h"
-#include "platform/qt/ViewHost.h"
 #include "window/DragView.h"
 
 #include <QApplication>
@@ -24,10 +23,6 @@ using platform::Rect;
 using platform::Size;
 
 namespace {
-
-Rect toRect(const QRectF& rect) {
-    return Rect{Point{rect.x(), rect.y()}, Size{rect.width(), rect.height()}};
-}
 
 QPointF originOf(const Rect& rect) {
     return QPointF(rect.origin.x, rect.origin.y);
@@ -51,14 +46,6 @@ void dragWithButton(QWidget& target, Qt::MouseButton button, QPointF start,
     }
     sendMouse(target, QEvent::MouseButtonRelease, pointer, button, Qt::NoButton);
 }
-
-// Records what the backend hands to a view.
-class RecordingView : public platform::View {
-public:
-    explicit RecordingView(Rect frame) : platform::View(frame) {}
-    void drawRect(Rect dirtyRect) override { dirtyRects.push_back(dirtyRect); }
-    std::vector<Rect> dirtyRects;
-};
 
 std::unique_ptr<platform::View> makeDragView(Rect frame) {
     return orvanta::DragView::describe().createView(frame);
@@ -121,12 +108,6 @@ private slots:
     void dragViewCoversTheClockWindow();
     void viewInNoWindowMovesNothing();
     void rightClickLeavesTheContextMenuToTheWindow();
-    void primaryPressHandlingFollowsThePlatform_data();
-    void primaryPressHandlingFollowsThePlatform();
-    void rectanglesConvertBothWays_data();
-    void rectanglesConvertBothWays();
-    void hostPlacesTheViewAtItsFrame();
-    void drawRectGetsTheDirtyAreaInViewCoordinates();
     void whatLiesBehindTheViewStaysVisible();
 };
 
@@ -231,19 +212,23 @@ void TestDragView::dragViewCoversTheClockWindow() {
     }
 }
 
+// Taken out of its window into a plain widget, the view has no window to move.
 void TestDragView::viewInNoWindowMovesNothing() {
     QWidget plain;
     plain.resize(120, 80);
     plain.move(30, 40);
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& host = loaded.host();
+    host.setParent(&plain);
+    host.setGeometry(0, 0, 120, 80);
+    host.show();
     plain.show();
     QVERIFY(QTest::qWaitForWindowExposed(&plain));
-    auto view = makeDragView(Rect{Point{0, 0}, Size{120, 80}});
-    platform::View& dragView = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &plain);
-    host->show();
+    platform::View& dragView = loaded.view();
 
     QVERIFY(!dragView.window());
-    dragWithButton(*host, Qt::LeftButton, host->mapToGlobal(QPointF(10, 10)), {{25, 15}});
+    dragWithButton(host, Qt::LeftButton, host.mapToGlobal(QPointF(10, 10)), {{25, 15}});
     QCOMPARE(plain.pos(), QPoint(30, 40));
 
     auto unhosted = makeDragView(Rect{Point{0, 0}, Size{10, 10}});
@@ -252,117 +237,43 @@ void TestDragView::viewInNoWindowMovesNothing() {
 }
 
 void TestDragView::rightClickLeavesTheContextMenuToTheWindow() {
-    QWidget parent;
-    parent.resize(100, 60);
-    parent.setContextMenuPolicy(Qt::CustomContextMenu);
-    QSignalSpy menuRequests(&parent, &QWidget::customContextMenuRequested);
-    QWidget* host =
-        platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &parent);
-    parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& window = loaded.topLevel();
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy menuRequests(&window, &QWidget::customContextMenuRequested);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                            host->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(host, &event);
+                            loaded.host().mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&loaded.host(), &event);
     QCOMPARE(menuRequests.count(), 1);
-}
-
-void TestDragView::primaryPressHandlingFollowsThePlatform_data() {
-    QTest::addColumn<bool>("movableByBackground");
-    QTest::addColumn<QString>("platformName");
-    QTest::addColumn<bool>("systemMove");
-
-    QTest::newRow("X11") << true << "xcb" << false;
-    QTest::newRow("X11, not movable by background") << false << "xcb" << false;
-    QTest::newRow("offscreen") << true << "offscreen" << false;
-    QTest::newRow("Wayland") << true << "wayland" << true;
-    QTest::newRow("Wayland over EGL") << true << "wayland-egl" << true;
-    QTest::newRow("Wayland, not movable by background") << false << "wayland" << false;
-}
-
-void TestDragView::primaryPressHandlingFollowsThePlatform() {
-    QFETCH(bool, movableByBackground);
-    QFETCH(QString, platformName);
-    QFETCH(bool, systemMove);
-
-    using platform::qt::PrimaryPress;
-    QCOMPARE(platform::qt::primaryPressHandling(movableByBackground, platformName),
-             systemMove ? PrimaryPress::SystemMove : PrimaryPress::DeliverDrags);
-}
-
-void TestDragView::rectanglesConvertBothWays_data() {
-    QTest::addColumn<QRectF>("qtRect");
-    QTest::addColumn<double>("containerHeight");
-    // Origin at the container's lower-left corner, y up.
-    QTest::addColumn<QRectF>("layerRect");
-
-    QTest::newRow("top-left corner") << QRectF(0, 0, 10, 5) << 100.0 << QRectF(0, 95, 10, 5);
-    QTest::newRow("on the bottom edge") << QRectF(20, 80, 30, 20) << 100.0 << QRectF(20, 0, 30, 20);
-    QTest::newRow("the whole container")
-        << QRectF(0, 0, 200, 100) << 100.0 << QRectF(0, 0, 200, 100);
-    QTest::newRow("above the container") << QRectF(5, -10, 5, 5) << 100.0 << QRectF(5, 105, 5, 5);
-    QTest::newRow("fractions") << QRectF(1.5, 2.25, 3.5, 4.5) << 10.0
-                               << QRectF(1.5, 3.25, 3.5, 4.5);
-}
-
-void TestDragView::rectanglesConvertBothWays() {
-    QFETCH(QRectF, qtRect);
-    QFETCH(double, containerHeight);
-    QFETCH(QRectF, layerRect);
-
-    QCOMPARE(platform::qt::fromQtRect(qtRect, containerHeight), toRect(layerRect));
-    QCOMPARE(platform::qt::toQtRect(toRect(layerRect), containerHeight), qtRect);
-}
-
-void TestDragView::hostPlacesTheViewAtItsFrame() {
-    QWidget parent;
-    parent.resize(200, 100);
-    const Rect frame{Point{20, 10}, Size{60, 30}};
-    auto view = std::make_unique<RecordingView>(frame);
-    RecordingView& recording = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
-
-    QCOMPARE(host->geometry(), QRect(20, 60, 60, 30));
-    QCOMPARE(recording.frame(), frame);
-    host->move(0, 0);
-    QCOMPARE(recording.frame(), (Rect{Point{0, 70}, Size{60, 30}}));
-}
-
-void TestDragView::drawRectGetsTheDirtyAreaInViewCoordinates() {
-    QWidget parent;
-    parent.resize(100, 100);
-    auto view = std::make_unique<RecordingView>(Rect{Point{0, 0}, Size{40, 30}});
-    RecordingView& recording = *view;
-    QWidget* host = platform::qt::createViewHost(std::move(view), &parent);
-
-    QImage image(host->size(), QImage::Format_ARGB32);
-    host->render(&image, QPoint(), QRegion(2, 3, 10, 5));
-    QVERIFY(!recording.dirtyRects.empty());
-    QCOMPARE(recording.dirtyRects.back(), (Rect{Point{2, 22}, Size{10, 5}}));
 }
 
 void TestDragView::whatLiesBehindTheViewStaysVisible() {
     const QColor windowColour(32, 64, 128);
     const QColor beneathColour(200, 30, 30);
-    QWidget window;
-    window.resize(100, 60);
+    LoadedInterface loaded;
+    QVERIFY(loaded.ready());
+    QWidget& window = loaded.topLevel();
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, windowColour);
     window.setPalette(palette);
     window.setAutoFillBackground(true);
+    // Over the window's label, just under the view that covers the whole window.
     auto* beneath = new QWidget(&window);
-    beneath->setGeometry(0, 0, 50, 60);
+    beneath->setGeometry(0, 0, window.width() / 2, window.height());
     QPalette beneathPalette = beneath->palette();
     beneathPalette.setColor(QPalette::Window, beneathColour);
     beneath->setPalette(beneathPalette);
     beneath->setAutoFillBackground(true);
-    platform::qt::createViewHost(makeDragView(Rect{Point{0, 0}, Size{100, 60}}), &window);
-    window.show();
+    beneath->stackUnder(&loaded.host());
+    beneath->show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const QImage shot = window.grab().toImage();
-    QCOMPARE(shot.pixelColor(25, 30), beneathColour);
-    QCOMPARE(shot.pixelColor(75, 30), windowColour);
+    QCOMPARE(shot.pixelColor(window.width() / 4, window.height() / 2), beneathColour);
+    QCOMPARE(shot.pixelColor(window.width() * 3 / 4, window.height() / 2), windowColour);
 }
 
 QTEST_MAIN(TestDragView)
