@@ -13,9 +13,8 @@ void DragView::mouseDragged(const platform::Event& event) {
     const double dx = event.deltaX();
     const double dy = event.deltaY();
     const std::shared_ptr<platform::Window> window = this->window();
-    if (!window) {
+    if (!window)
         return;
-    }
     const platform::Rect frame = window->frame();
     // Frames grow upward while the deltas grow downward, hence the minus on y.
     window->setFrameOrigin(platform::Point{dx + frame.origin.x, frame.origin.y - dy});

@@ -37,9 +37,8 @@ namespace {
 constexpr std::chrono::seconds sessionBusAnswerBound(2);
 
 std::string programName(int argc, char** argv, const ApplicationDescription& description) {
-    if (argc > 0 && argv[0] && argv[0][0] != '\0') {
+    if (argc > 0 && argv[0] && argv[0][0] != '\0')
         return std::filesystem::path(argv[0]).filename().string();
-    }
     return std::string(description.fallbackName);
 }
 
@@ -48,13 +47,11 @@ std::string programName(int argc, char** argv, const ApplicationDescription& des
 // it. With a launcher name no display name is set: Qt would add it to every window title that does
 // not end with it, the notices' among them.
 void nameProgramAfterItsWindow(LoadedInterface& interface) {
-    if (!qt::launcherName().isEmpty()) {
+    if (!qt::launcherName().isEmpty())
         return;
-    }
     const LoadedInterface::Impl& loaded = BackendAccess::state(interface);
-    if (loaded.window && !loaded.root->windowTitle().isEmpty()) {
+    if (loaded.window && !loaded.root->windowTitle().isEmpty())
         QGuiApplication::setApplicationDisplayName(loaded.root->windowTitle());
-    }
 }
 
 // What Qt would start that the clock does not need, switched off before the QApplication
@@ -62,14 +59,12 @@ void nameProgramAfterItsWindow(LoadedInterface& interface) {
 // figures, and what is kept though it costs, are in bench/README.md.
 void switchOffUnusedToolkitParts() {
     // Each shared-memory repaint wakes the program again with a completion event.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    }
     // Qt's own event dispatcher is the lighter one, and nothing here needs GLib's loop: the tray
     // and the screen-reader bridge speak D-Bus through Qt.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-    }
     // No input method, whatever the desktop asks for text entry: nothing in the clock takes text.
     qputenv("QT_IM_MODULE", "none");
 }
@@ -88,18 +83,16 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     // may replace or move it while the clock runs.
     Bundle::mainBundle();
     const std::string program = programName(argc, argv, description);
-    if (const std::optional<int> status = desktop::answerInformationOptions(argc, argv, program)) {
+    if (const std::optional<int> status = desktop::answerInformationOptions(argc, argv, program))
         return *status;
-    }
     // Qt aborts with a core dump where it cannot reach a display.
     desktop::DisplayCheck display(argc, argv);
     if (display.problem()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), display.problem()->c_str());
         return 1;
     }
-    if (const auto& platform = display.platformForQt()) {
+    if (const auto& platform = display.platformForQt())
         qputenv("QT_QPA_PLATFORM", platform->c_str());
-    }
     // Qt's accessibility bridge, first of all, would wait for ever on a bus that takes the
     // connection and never answers, and the window with it.
     if (desktop::sessionBusSilent(desktop::sessionBusAddress(), sessionBusAnswerBound)) {
@@ -129,12 +122,10 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     const LoadedInterface::Impl& loaded = BackendAccess::state(*interface);
     const desktop::ApplicationService service(QGuiApplication::desktopFileName(),
                                               loaded.window ? loaded.root.get() : nullptr, launch);
-    if (service.handedToRunningCopy()) {
+    if (service.handedToRunningCopy())
         return 0;
-    }
-    if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate())) {
+    if (auto* delegate = dynamic_cast<ApplicationDelegate*>(interface->delegate()))
         delegate->applicationDidFinishLaunching(Notification{});
-    }
     return QApplication::exec();
 }
 

@@ -33,18 +33,14 @@ constexpr int activationTimeoutMs = 5000;
 // Bus names are dot-separated elements of letters, digits, '_' and '-', none starting with a
 // digit; the launcher id is one by the desktop-entry rules, but is checked before it is used.
 bool isBusName(const QString& name) {
-    if (name.size() > 255 || !name.contains(u'.')) {
+    if (name.size() > 255 || !name.contains(u'.'))
         return false;
-    }
     for (const QStringView element : QStringView(name).split(u'.')) {
-        if (element.isEmpty() || element.front().isDigit()) {
+        if (element.isEmpty() || element.front().isDigit())
             return false;
-        }
-        for (const QChar c : element) {
-            if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == u'_' || c == u'-')) {
+        for (const QChar c : element)
+            if (c.unicode() > 0x7f || !(c.isLetterOrNumber() || c == u'_' || c == u'-'))
                 return false;
-            }
-        }
     }
     return true;
 }
@@ -77,21 +73,18 @@ private:
 
 QVariantMap ApplicationService::launchPlatformData() {
     QVariantMap data;
-    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty()) {
+    if (const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN"); !token.isEmpty())
         data.insert(activationTokenKey, token);
-    }
-    if (const QString id = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !id.isEmpty()) {
+    if (const QString id = qEnvironmentVariable("DESKTOP_STARTUP_ID"); !id.isEmpty())
         data.insert(startupIdKey, id);
-    }
     return data;
 }
 
 ApplicationService::ApplicationService(const QString& applicationId, QWidget* window,
                                        const QVariantMap& launch)
     : name_(applicationId), path_(objectPathFor(applicationId)), window_(window) {
-    if (!isBusName(name_) || !sessionBusConnected()) {
+    if (!isBusName(name_) || !sessionBusConnected())
         return;
-    }
     new ApplicationAdaptor(*this);
     // A name that has just been released (the running copy quitting) is tried once more, within
     // the same wait: a hung copy holds this start back once, not once an attempt.
@@ -114,15 +107,13 @@ ApplicationService::~ApplicationService() {
 // The object is there before the name, so an activation that follows the name finds it.
 bool ApplicationService::claimName() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(path_, this)) {
+    if (!bus.registerObject(path_, this))
         return false;
-    }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         bus.interface()->registerService(name_, QDBusConnectionInterface::DontQueueService,
                                          QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
         return true;
-    }
     bus.unregisterObject(path_);
     return false;
 }
@@ -140,14 +131,12 @@ bool ApplicationService::activateRunningCopy(const QVariantMap& launch,
 
 void ApplicationService::activate(const QVariantMap& platformData) {
     QWidget* window = window_;
-    if (!window) {
+    if (!window)
         return;
-    }
     // Qt's Wayland plugin hands the compositor this token with the next activation request.
     if (const QString token = platformData.value(activationTokenKey).toString();
-        !token.isEmpty() && !qt::programPlacesWindows()) {
+        !token.isEmpty() && !qt::programPlacesWindows())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    }
     // An open notice must be answered first, so it alone comes forward: the window, which may
     // not have been shown or filled in yet, comes once it is answered, as at launch.
     QWidget* front = QApplication::activeModalWidget();

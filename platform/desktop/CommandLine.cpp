@@ -23,9 +23,8 @@ std::string bundleText(const char* name) {
 }
 
 std::string withNewline(std::string text) {
-    if (!text.empty() && text.back() != '\n') {
+    if (!text.empty() && text.back() != '\n')
         text += '\n';
-    }
     return text;
 }
 
@@ -76,8 +75,9 @@ bool listed(const auto& names, std::string_view name) {
 }
 
 bool startsWithListed(const auto& prefixes, std::string_view name) {
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [name](std::string_view prefix) { return name.starts_with(prefix); });
+    return std::any_of(
+        prefixes.begin(), prefixes.end(),
+        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
 // Like the GNU tools: the wrong option, where the usage is, and status 2.
@@ -95,24 +95,19 @@ int usageError(std::string_view option, const std::string& program) {
 std::optional<int> answerInformationOptions(int argc, char** argv, const std::string& program) {
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
+        if (argument == "--help" || argument == "-h")
             return print(helpText(program), program);
-        }
-        if (argument == "--version") {
+        if (argument == "--version")
             return print(versionText(program), program);
-        }
-        if (argument == "--") {
+        if (argument == "--")
             break;
-        }
-        if (argument.size() < 2 || argument[0] != '-') {
+        if (argument.size() < 2 || argument[0] != '-')
             continue;
-        }
         std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
-        if (listed(qtOptionsWithValue, name)) {
+        if (listed(qtOptionsWithValue, name))
             ++index;
-        } else if (!listed(qtFlags, name) && !startsWithListed(qtOptionsWithInlineValue, name)) {
+        else if (!listed(qtFlags, name) && !startsWithListed(qtOptionsWithInlineValue, name))
             return usageError(argument, program);
-        }
     }
     return std::nullopt;
 }

@@ -50,9 +50,8 @@ QIcon programIcon() {
         QImageReader reader(pictures.filePath(size + QStringLiteral("/icon.png")), "png");
         reader.setAutoDetectImageFormat(false);
         QImage picture;
-        if (reader.read(&picture)) {
+        if (reader.read(&picture))
             embedded.addPixmap(QPixmap::fromImage(std::move(picture)));
-        }
     }
     return embedded;
 }
@@ -75,9 +74,8 @@ void askNeverToBeRestarted(QObject& session) {
 // Windows-style key schemes do).
 QList<QKeySequence> quitShortcuts() {
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (keys.isEmpty()) {
+    if (keys.isEmpty())
         keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    }
     return keys;
 }
 
@@ -98,24 +96,21 @@ DesktopIntegration::DesktopIntegration(LoadedInterface& interface, Application& 
     qApp->setQuitOnLastWindowClosed(false);
     askNeverToBeRestarted(*this);
     // Docks and Wayland compositors match the windows to the launcher by this id.
-    if (!launcherId_.isEmpty()) {
+    if (!launcherId_.isEmpty())
         QGuiApplication::setDesktopFileName(launcherId_);
-    }
     addQuitToWindow();
     // The icons and the tray are not needed to bring the window up, so they wait until it has
     // been painted (at the latest a second).
     commands_ = BackendAccess::state(interface).commands;
-    if (window_) {
+    if (window_)
         QTimer::singleShot(std::chrono::seconds(1), this, [this] { finishLaunch(); });
-    } else {
+    else
         finishLaunch();
-    }
 }
 
 void DesktopIntegration::finishLaunch() {
-    if (launchFinished_) {
+    if (launchFinished_)
         return;
-    }
     launchFinished_ = true;
     QApplication::setWindowIcon(programIcon());
     trayWatch_ = std::make_unique<TrayWatch>([this] { trayCame(); }, [this] { lastTrayWent(); });
@@ -124,9 +119,8 @@ void DesktopIntegration::finishLaunch() {
 DesktopIntegration::~DesktopIntegration() = default;
 
 void DesktopIntegration::addQuitToWindow() {
-    if (!window_) {
+    if (!window_)
         return;
-    }
     auto* separator = new QAction(this);
     separator->setSeparator(true);
     window_->addAction(separator);
@@ -139,16 +133,14 @@ void DesktopIntegration::addQuitToWindow() {
 // Made once, when the first tray comes (or where none can be watched for): Qt docks the icon
 // again by itself in a tray that comes back.
 void DesktopIntegration::trayCame() {
-    if (!trayIcon_) {
+    if (!trayIcon_)
         createTrayIcon(commands_);
-    }
 }
 
 // With the window closed the icon was the only way back to the clock: the window comes back.
 void DesktopIntegration::lastTrayWent() {
-    if (window_ && !window_->isVisible()) {
+    if (window_ && !window_->isVisible())
         showWindow();
-    }
 }
 
 void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
@@ -157,44 +149,38 @@ void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
                      &QAction::triggered, this, [this] { showWindow(); });
     trayMenu_->addSeparator();
     trayMenu_->addActions(commands);
-    if (!commands.isEmpty()) {
+    if (!commands.isEmpty())
         trayMenu_->addSeparator();
-    }
     trayMenu_->addAction(quit_);
 
     // The tray item's title is Qt's application name: the launcher's name rather than the file's.
     // Set only now, once the windows exist: Qt's X11 plugin takes their WM_CLASS, by which
     // launchers match them, from that name when it makes the first one.
-    if (const QString name = qt::launcherName(); !name.isEmpty()) {
+    if (const QString name = qt::launcherName(); !name.isEmpty())
         QCoreApplication::setApplicationName(name);
-    }
     trayIcon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     trayIcon_->setToolTip(window_ ? window_->windowTitle()
                                   : QGuiApplication::applicationDisplayName());
     trayIcon_->setContextMenu(trayMenu_.get());
     QObject::connect(trayIcon_.get(), &QSystemTrayIcon::activated, this,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger) {
+                         if (reason == QSystemTrayIcon::Trigger)
                              showWindow();
-                         }
                      });
     trayIcon_->show();
 }
 
 void DesktopIntegration::showWindow() {
-    if (window_) {
+    if (window_)
         qt::showInFront(*window_);
-    }
 }
 
 bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted()) {
+    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted())
         windowClosed();
-    }
     // Queued, so that the first picture is on screen before the rest of the launch.
-    if (watched == window_ && event->type() == QEvent::Paint && !launchFinished_) {
+    if (watched == window_ && event->type() == QEvent::Paint && !launchFinished_)
         QMetaObject::invokeMethod(this, &DesktopIntegration::finishLaunch, Qt::QueuedConnection);
-    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -202,9 +188,8 @@ bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {
 // ends it. The watch knows without asking: Qt's own question would wait for a slow tray host.
 void DesktopIntegration::windowClosed() {
     finishLaunch();
-    if (!trayIcon_ || !trayWatch_->trayIsThere()) {
+    if (!trayIcon_ || !trayWatch_->trayIsThere())
         application_.terminate(nullptr);
-    }
 }
 
 } // namespace platform::desktop

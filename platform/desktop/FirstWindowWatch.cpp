@@ -51,13 +51,11 @@ bool x11WindowArrived(xcb_connection_t* connection, xcb_window_t window) {
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window),
                                         nullptr),
         &std::free);
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_UNMAPPED)
         return true;
-    }
     const xcb_atom_t wmState = existingAtom(connection, "WM_STATE");
-    if (wmState == XCB_ATOM_NONE) {
+    if (wmState == XCB_ATOM_NONE)
         return false; // No window manager has run on this display yet.
-    }
     const XcbReply<xcb_get_property_reply_t> state(
         xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, wmState, wmState, 0, 2), nullptr),
@@ -68,13 +66,11 @@ bool x11WindowArrived(xcb_connection_t* connection, xcb_window_t window) {
 // Whether the window has reached the window system; on X11 it is asked for again when not.
 bool arrivedOrAskedAgain(QWidget& widget) {
     xcb_connection_t* connection = qtX11Connection();
-    if (!connection) {
+    if (!connection)
         return widget.windowHandle() && widget.windowHandle()->isExposed();
-    }
     const auto window = static_cast<xcb_window_t>(widget.winId());
-    if (x11WindowArrived(connection, window)) {
+    if (x11WindowArrived(connection, window))
         return true;
-    }
     xcb_map_window(connection, window);
     xcb_flush(connection);
     return false;

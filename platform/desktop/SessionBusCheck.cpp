@@ -61,12 +61,10 @@ bool readableBefore(int fd, Clock::time_point deadline) {
     for (;;) {
         pollfd entry{fd, POLLIN, 0};
         const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
-        if (ready >= 0) {
+        if (ready >= 0)
             return ready > 0;
-        }
-        if (errno != EINTR) {
+        if (errno != EINTR)
             return true; // no telling: libdbus is left to find out
-        }
     }
 }
 
@@ -81,10 +79,8 @@ Outcome askForAnswer(int fd, Clock::time_point deadline) {
         offer += hex;
     }
     offer += "\r\n";
-    if (::send(fd, offer.data(), offer.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(offer.size())) {
+    if (::send(fd, offer.data(), offer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(offer.size()))
         return Outcome::answers; // a connection already gone, which libdbus gives up on at once
-    }
     return readableBefore(fd, deadline) ? Outcome::answers : Outcome::silent;
 }
 
@@ -94,33 +90,28 @@ Outcome askForAnswer(int fd, Clock::time_point deadline) {
 Outcome tryUnixAddress(DBusAddressEntry* entry, Clock::time_point deadline) {
     const char* path = dbus_address_entry_get_value(entry, "path");
     const char* abstract = dbus_address_entry_get_value(entry, "abstract");
-    if ((path == nullptr) == (abstract == nullptr)) {
+    if ((path == nullptr) == (abstract == nullptr))
         return Outcome::notThere;
-    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string_view name = path ? path : abstract;
     // An abstract name starts after a zero byte; a path ends with one.
     const std::size_t start = path ? 0 : 1;
-    if (start + name.size() >= sizeof address.sun_path) {
+    if (start + name.size() >= sizeof address.sun_path)
         return Outcome::notThere;
-    }
     name.copy(address.sun_path + start, name.size());
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + name.size() + (1 - start));
 
     const xdg::UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket) {
+    if (!socket)
         return Outcome::answers; // no telling: libdbus is left to find out
-    }
     while (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         // A bus that stopped taking connections leaves its queue full; a busy one empties it.
-        if (errno != EAGAIN) {
+        if (errno != EAGAIN)
             return Outcome::notThere;
-        }
-        if (Clock::now() >= deadline) {
+        if (Clock::now() >= deadline)
             return Outcome::silent;
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return askForAnswer(socket.get(), deadline);
@@ -136,20 +127,17 @@ bool untriedTransport(std::string_view method) {
 } // namespace
 
 std::string sessionBusAddress() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return address;
-    }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || *runtime == '\0') {
+    if (!runtime || *runtime == '\0')
         return {};
-    }
     // As libdbus takes it: a socket of this user's own.
     const std::string path = std::string(runtime) + "/bus";
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
-        status.st_uid != ::getuid()) {
+        status.st_uid != ::getuid())
         return {};
-    }
     const std::unique_ptr<char, void (*)(void*)> escaped(dbus_address_escape_value(path.c_str()),
                                                          dbus_free);
     return escaped ? "unix:path=" + std::string(escaped.get()) : std::string();
@@ -160,17 +148,15 @@ bool sessionBusSilent(const std::string& address, std::chrono::milliseconds boun
     Error error;
     DBusAddressEntry** entries = nullptr;
     int count = 0;
-    if (address.empty() || !dbus_parse_address(address.c_str(), &entries, &count, error.get())) {
+    if (address.empty() || !dbus_parse_address(address.c_str(), &entries, &count, error.get()))
         return false;
-    }
     const std::unique_ptr<DBusAddressEntry*, FreeEntries> owned(entries);
     for (int index = 0; index < count; ++index) {
         const std::string_view method = dbus_address_entry_get_method(entries[index]);
         if (method == "unix") {
             if (const Outcome outcome = tryUnixAddress(entries[index], deadline);
-                outcome != Outcome::notThere) {
+                outcome != Outcome::notThere)
                 return outcome == Outcome::silent;
-            }
         } else if (untriedTransport(method)) {
             return false;
         }

@@ -28,15 +28,15 @@ constexpr qsizetype longestStartupId = 1024;
 
 bool isPlausibleStartupId(const QString& id) {
     return !id.isEmpty() && id.size() <= longestStartupId &&
-           std::all_of(id.begin(), id.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
+           std::all_of(
+               id.begin(), id.end(), [](QChar c) { return c >= u' ' && c <= u'~'; });
 }
 
 // Launchers end the id with "_TIME" and the X server time of the user's click or key.
 std::optional<std::uint32_t> launchTime(const QString& id) {
     const qsizetype at = id.lastIndexOf(QStringLiteral("_TIME"));
-    if (at < 0) {
+    if (at < 0)
         return std::nullopt;
-    }
     bool ok = false;
     const std::uint32_t time = id.sliced(at + 5).toUInt(&ok);
     return ok && time != 0 ? std::optional(time) : std::nullopt;
@@ -73,9 +73,8 @@ void sendRemove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
                 const QString& id) {
     std::string message = "remove: ID=\"";
     for (const char c : id.toStdString()) {
-        if (c == '"' || c == '\\') {
+        if (c == '"' || c == '\\')
             message += '\\';
-        }
         message += c;
     }
     message += '"';
@@ -94,17 +93,14 @@ void sendRemove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 
 void finishStartup(QWidget& window, const QString& startupId) {
     xcb_connection_t* connection = qtX11Connection();
-    if (!connection || !isPlausibleStartupId(startupId)) {
+    if (!connection || !isPlausibleStartupId(startupId))
         return;
-    }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) {
+    if (!screen)
         return;
-    }
     const auto id = static_cast<xcb_window_t>(window.winId());
-    if (const std::optional<std::uint32_t> time = launchTime(startupId)) {
+    if (const std::optional<std::uint32_t> time = launchTime(startupId))
         requestActivation(connection, screen->root, id, *time);
-    }
     sendRemove(connection, screen->root, id, startupId);
     xcb_flush(connection);
 }

@@ -97,12 +97,10 @@ TrayWatch::TrayWatch(std::function<void()> trayCame, std::function<void()> lastT
     }
     watching_ = true;
     // Without a session bus no StatusNotifierItem host can be there: only an X11 tray can be.
-    if (sessionBusConnected()) {
+    if (sessionBusConnected())
         watchSessionBus();
-    }
-    if (x11) {
+    if (x11)
         watchX11Screen();
-    }
 }
 
 TrayWatch::~TrayWatch() {
@@ -130,9 +128,8 @@ void TrayWatch::update() {
         }
     }
     const bool there = kind_ == Kind::statusNotifier ? hostRegistered_ : x11Tray;
-    if (there == trayThere_) {
+    if (there == trayThere_)
         return;
-    }
     trayThere_ = there;
     there ? trayCame_() : lastTrayWent_();
 }
@@ -156,9 +153,8 @@ void TrayWatch::watchSessionBus() {
 }
 
 void TrayWatch::stopWatchingSessionBus() {
-    if (!busWatched_) {
+    if (!busWatched_)
         return;
-    }
     busWatched_ = false;
     watcherName_.reset();
     askAgain_.stop();
@@ -180,9 +176,8 @@ void TrayWatch::watcherOwnerChanged(const QString& newOwner) {
 // One question at a time: what comes while one is out (a host that signals many times a second)
 // only makes one more due, asked when the answer is in.
 void TrayWatch::askWhetherHostRegistered() {
-    if (!busWatched_) {
+    if (!busWatched_)
         return;
-    }
     if (questionInFlight_) {
         anotherQuestionDue_ = true;
         return;
@@ -197,9 +192,8 @@ void TrayWatch::askWhetherHostRegistered() {
 void TrayWatch::hostAnswered(QDBusPendingCallWatcher* answer) {
     answer->deleteLater();
     questionInFlight_ = false;
-    if (!busWatched_) {
+    if (!busWatched_)
         return;
-    }
     const QDBusPendingReply<QDBusVariant> reply = *answer;
     hostAnsweredOnce_ = true;
     if (reply.isError() && noAnswer(reply.error())) {
@@ -208,9 +202,8 @@ void TrayWatch::hostAnswered(QDBusPendingCallWatcher* answer) {
     } else {
         hostRegistered_ = reply.isValid() && reply.value().variant().toBool();
     }
-    if (std::exchange(anotherQuestionDue_, false)) {
+    if (std::exchange(anotherQuestionDue_, false))
         askWhetherHostRegistered();
-    }
     update();
 }
 
@@ -227,14 +220,12 @@ void TrayWatch::watchX11Screen() {
 // The tray is the window that owns the selection; a manager gone before it could be watched is
 // no tray, and the next one announces itself.
 void TrayWatch::findX11Tray() {
-    if (!filtering_) {
+    if (!filtering_)
         return;
-    }
     xcb_connection_t* connection = qtX11Connection();
     trayManager_ = selectionOwner(connection, traySelection_);
-    if (trayManager_ != XCB_NONE && !watchForDestruction(connection, trayManager_)) {
+    if (trayManager_ != XCB_NONE && !watchForDestruction(connection, trayManager_))
         trayManager_ = XCB_NONE;
-    }
     update();
 }
 
@@ -246,9 +237,8 @@ void TrayWatch::stopFiltering() {
 }
 
 bool TrayWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) {
-    if (eventType != "xcb_generic_event_t") {
+    if (eventType != "xcb_generic_event_t")
         return false;
-    }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     bool trayMayHaveChanged = false;
     switch (event->response_type & 0x7f) {

@@ -43,11 +43,9 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override {
         const QList<QAccessibleInterface*> children = elements();
-        for (qsizetype index = 0; index < children.size(); ++index) {
-            if (children.at(index) == child) {
+        for (qsizetype index = 0; index < children.size(); ++index)
+            if (children.at(index) == child)
                 return static_cast<int>(index);
-            }
-        }
         return -1;
     }
 
@@ -57,9 +55,8 @@ private:
         QList<QAccessibleInterface*> children;
         for (int index = 0, count = QAccessibleWidget::childCount(); index < count; ++index) {
             QAccessibleInterface* child = QAccessibleWidget::child(index);
-            if (child && isAccessibilityElement(*child)) {
+            if (child && isAccessibilityElement(*child))
                 children.append(child);
-            }
         }
         return children;
     }
@@ -68,13 +65,11 @@ private:
 // Consulted by Qt for each class of an object, most derived first; "QWidget" is reached only by
 // widgets that no class of their own describes (dialogs, menus and labels keep Qt's).
 QAccessibleInterface* accessibleWindowFor(const QString& className, QObject* object) {
-    if (className != QLatin1String("QWidget")) {
+    if (className != QLatin1String("QWidget"))
         return nullptr;
-    }
     auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget || !widget->isWindow() || widget->windowType() != Qt::Window) {
+    if (!widget || !widget->isWindow() || widget->windowType() != Qt::Window)
         return nullptr;
-    }
     return new AccessibleWindow(widget);
 }
 
@@ -90,13 +85,11 @@ void installAccessibleWindows() {
 
 void TextField::setAccessibilityLabel(std::string_view label) {
     QLabel* widget = impl_->label;
-    if (!widget) {
+    if (!widget)
         return;
-    }
     const QString name = qt::fromUtf8(label);
-    if (widget->accessibleName() != name) {
+    if (widget->accessibleName() != name)
         widget->setAccessibleName(name);
-    }
 }
 
 std::string TextField::accessibilityLabel() const {
@@ -106,13 +99,11 @@ std::string TextField::accessibilityLabel() const {
 
 void Window::setAccessibilityDescription(std::string_view description) {
     QWidget* widget = impl_->widget;
-    if (!widget) {
+    if (!widget)
         return;
-    }
     const QString summary = qt::fromUtf8(description);
-    if (widget->accessibleDescription() != summary) {
+    if (widget->accessibleDescription() != summary)
         widget->setAccessibleDescription(summary);
-    }
 }
 
 std::string Window::accessibilityDescription() const {

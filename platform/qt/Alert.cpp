@@ -40,9 +40,8 @@ QString withLineFeeds(QString text) {
 // title font, with room for the frame's icon and three buttons, each about a line high, besides.
 void keepTitleWhole(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid || box.windowTitle().isEmpty()) {
+    if (!grid || box.windowTitle().isEmpty())
         return;
-    }
     QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
@@ -88,17 +87,15 @@ int Alert::runModal() {
         buttons.push_back(box.addButton(title, buttons.empty() ? QMessageBox::AcceptRole
                                                                : QMessageBox::RejectRole));
     }
-    if (buttons.empty()) {
+    if (buttons.empty())
         buttons.push_back(box.addButton(QMessageBox::Ok));
-    }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
     box.setEscapeButton(buttons.size() > 1 ? buttons[1] : buttons.front());
     keepTitleWhole(box);
 
     std::optional<qt::RunLoop::ModalScope> modal;
-    if (Application* application = Application::shared()) {
+    if (Application* application = Application::shared())
         modal.emplace(BackendAccess::state(*application).runLoop);
-    }
     box.exec();
     const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     return chosen != buttons.end() ? static_cast<int>(chosen - buttons.begin()) : 0;

@@ -19,14 +19,11 @@ namespace platform {
 namespace {
 
 QWidget* windowToActivate() {
-    if (QWidget* active = QApplication::activeWindow()) {
+    if (QWidget* active = QApplication::activeWindow())
         return active;
-    }
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowType() == Qt::Window)
             return widget;
-        }
-    }
     return nullptr;
 }
 
@@ -48,22 +45,19 @@ Application* Application::shared() {
 }
 
 void Application::activateIgnoringOtherApps(bool ignoring) {
-    if (!ignoring && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+    if (!ignoring && QGuiApplication::applicationState() != Qt::ApplicationActive)
         return;
-    }
-    if (QWidget* window = windowToActivate()) {
+    if (QWidget* window = windowToActivate())
         qt::showInFront(*window);
-    } else if (ignoring) {
+    else if (ignoring)
         impl_->pendingActivation.activateFirstShownWindow();
-    }
 }
 
 namespace qt {
 
 void PendingActivation::activateFirstShownWindow() {
-    if (!std::exchange(waiting_, true)) {
+    if (!std::exchange(waiting_, true))
         QCoreApplication::instance()->installEventFilter(this);
-    }
 }
 
 bool PendingActivation::eventFilter(QObject* watched, QEvent* event) {

@@ -34,9 +34,8 @@ constexpr char widestTextProperty[] = "widestText";
 void keepRoomForWidestTexts(const QWidget& root) {
     for (QLabel* label : root.findChildren<QLabel*>()) {
         const QString widest = label->property(widestTextProperty).toString();
-        if (widest.isEmpty()) {
+        if (widest.isEmpty())
             continue;
-        }
         const QMargins margins = label->contentsMargins();
         const int width = label->fontMetrics().size(Qt::TextSingleLine, widest).width() +
                           2 * label->margin() + margins.left() + margins.right();
@@ -46,18 +45,16 @@ void keepRoomForWidestTexts(const QWidget& root) {
 
 std::unique_ptr<QWidget> buildWidgets(const std::string& name) {
     std::unique_ptr<QWidget> root = qt::buildCompiledForm(name);
-    if (!root) {
+    if (!root)
         qWarning("no interface named %s is compiled in", name.c_str());
-    }
     return root;
 }
 
 // The registered class that the top-level widget names as its delegate, or none.
 const ClassDescription* delegateClass(const QWidget& root) {
     const QString className = root.property(delegateClassProperty).toString();
-    if (className.isEmpty()) {
+    if (className.isEmpty())
         return nullptr;
-    }
     const ClassDescription* description = ClassRegistry::shared().find(className.toStdString());
     if (!description || !description->create) {
         qWarning("the interface's delegate class %s is not registered", qPrintable(className));
@@ -72,23 +69,20 @@ std::unique_ptr<LoadedInterface> LoadedInterface::load(const std::string& name) 
     qt::installAccessibleWindows(); // before the widgets exist: Qt keeps their first reading
     auto impl = std::make_unique<Impl>();
     impl->root = buildWidgets(name);
-    if (!impl->root) {
+    if (!impl->root)
         return nullptr;
-    }
     QWidget& root = *impl->root;
     // The window takes the room its content needs before anyone reads its frame (the delegate
     // fixes its size from it): larger desktop fonts and longer texts must grow the window, not
     // clip the digits.
     keepRoomForWidestTexts(root);
-    if (QLayout* layout = root.layout()) {
+    if (QLayout* layout = root.layout())
         layout->activate();
-    }
 
     auto window = BackendAccess::makeWindow(Window::Impl{&root});
     new qt::WindowLink(window, &root);
-    if (root.objectName() == QLatin1String(qt::windowObjectName)) {
+    if (root.objectName() == QLatin1String(qt::windowObjectName))
         impl->window = window;
-    }
     impl->rootWindow = std::move(window);
 
     for (QLabel* label : root.findChildren<QLabel*>()) {
@@ -100,37 +94,32 @@ std::unique_ptr<LoadedInterface> LoadedInterface::load(const std::string& name) 
 
     for (QAction* action : root.findChildren<QAction*>()) {
         impl->commands.append(action);
-        if (!root.actions().contains(action)) {
+        if (!root.actions().contains(action))
             root.addAction(action);
-        }
     }
 
     if (const ClassDescription* description = delegateClass(root)) {
         impl->delegate = description->create();
-        if (impl->delegate) {
+        if (impl->delegate)
             impl->connect(*description);
-        }
     }
     return std::unique_ptr<LoadedInterface>(new LoadedInterface(std::move(impl)));
 }
 
 void LoadedInterface::Impl::connect(const ClassDescription& description) {
     Object& object = *delegate;
-    for (const auto& [name, setter] : description.windowOutlets) {
-        if (root->objectName().toStdString() == name) {
+    for (const auto& [name, setter] : description.windowOutlets)
+        if (root->objectName().toStdString() == name)
             setter(object, rootWindow);
-        }
-    }
-    for (const auto& [name, setter] : description.textFieldOutlets) {
-        if (const auto field = textFields.find(name); field != textFields.end()) {
+    for (const auto& [name, setter] : description.textFieldOutlets)
+        if (const auto field = textFields.find(name); field != textFields.end())
             setter(object, field->second);
-        }
-    }
     for (QAction* command : commands) {
         const auto action = description.actions.find(command->objectName().toStdString());
         if (action != description.actions.end()) {
-            QObject::connect(command, &QAction::triggered, command,
-                             [&object, send = action->second] { send(object, nullptr); });
+            QObject::connect(
+                command, &QAction::triggered, command,
+                [&object, send = action->second] { send(object, nullptr); });
         }
     }
 }

@@ -10,13 +10,11 @@ TextField::~TextField() = default;
 
 void TextField::setStringValue(std::string_view text) {
     QLabel* label = impl_->label;
-    if (!label) {
+    if (!label)
         return;
-    }
     const QString value = qt::fromUtf8(text);
-    if (label->text() != value) {
+    if (label->text() != value)
         label->setText(value);
-    }
 }
 
 std::string TextField::stringValue() const {

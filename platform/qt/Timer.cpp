@@ -72,9 +72,8 @@ void RunLoop::timedOut(ScheduledTimer& timer) {
 
 void RunLoop::run(ScheduledTimer& timer) {
     const auto action = timer.action; // the action may end the timer by scheduling or clearing
-    if (!timer.repeats) {
+    if (!timer.repeats)
         std::erase_if(timers_, [&timer](const auto& entry) { return entry.get() == &timer; });
-    }
     action();
 }
 
@@ -108,22 +107,19 @@ bool RunLoop::eventFilter(QObject* watched, QEvent* event) {
     if (watched == trackedMenu_ && event->type() == QEvent::Hide) {
         trackedMenu_->removeEventFilter(this);
         trackedMenu_.clear();
-        if (modalDepth_ == 0) {
+        if (modalDepth_ == 0)
             releaseHeldTicks();
-        }
     }
     return QObject::eventFilter(watched, event);
 }
 
 void RunLoop::deliverHeldTick(std::uint64_t id) {
     ScheduledTimer* timer = find(id);
-    if (!timer) {
+    if (!timer)
         return;
-    }
     timer->deliveryPosted = false;
-    if (!timer->held || modalDepth_ > 0) {
+    if (!timer->held || modalDepth_ > 0)
         return;
-    }
     // Another menu opened meanwhile (a submenu, or the next one chosen): it holds the tick on.
     if (QWidget* menu = QApplication::activePopupWidget()) {
         holdUntilHidden(*menu);
@@ -138,18 +134,16 @@ RunLoop::ModalScope::ModalScope(RunLoop& loop) : loop_(loop) {
 }
 
 RunLoop::ModalScope::~ModalScope() {
-    if (--loop_.modalDepth_ == 0) {
+    if (--loop_.modalDepth_ == 0)
         loop_.releaseHeldTicks();
-    }
 }
 
 } // namespace qt
 
 void Timer::scheduledTimerWithTimeInterval(double seconds, std::function<void()> action,
                                            bool repeats) {
-    if (Application* application = Application::shared()) {
+    if (Application* application = Application::shared())
         BackendAccess::state(*application).runLoop.schedule(seconds, std::move(action), repeats);
-    }
 }
 
 } // namespace platform

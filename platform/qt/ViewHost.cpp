@@ -98,10 +98,8 @@ double ViewHostWidget::containerHeight() const {
 bool ViewHostWidget::startSystemMove() {
     const std::shared_ptr<Window> window = viewWindow();
     const bool movable = window != nullptr && window->isMovableByWindowBackground();
-    if (primaryPressHandling(movable, QGuiApplication::platformName()) !=
-        PrimaryPress::SystemMove) {
+    if (primaryPressHandling(movable, QGuiApplication::platformName()) != PrimaryPress::SystemMove)
         return false;
-    }
     QWindow* handle = QWidget::window()->windowHandle();
     return handle != nullptr && handle->startSystemMove();
 }

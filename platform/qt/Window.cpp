@@ -22,9 +22,8 @@ bool withinWidgetRange(double value) {
 
 // Qt geometry is integral; keep huge or non-finite values inside what a widget accepts.
 int toPixels(double value) {
-    if (!std::isfinite(value)) {
+    if (!std::isfinite(value))
         return 0;
-    }
     return static_cast<int>(
         std::lround(std::clamp(value, -double{QWIDGETSIZE_MAX}, double{QWIDGETSIZE_MAX})));
 }
@@ -66,9 +65,8 @@ void applySizePolicy(QWidget& widget) {
             // Changing the flags hides a window that is shown.
             const bool shown = widget.isVisible();
             widget.setWindowFlags(wanted);
-            if (shown) {
+            if (shown)
                 widget.show();
-            }
         }
     }
 }
@@ -87,9 +85,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Spontaneous hides are the window manager's (minimizing), which keeps the place itself.
         if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-            qt::programPlacesWindows()) {
+            qt::programPlacesWindows())
             window_.move(window_.pos());
-        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -100,25 +97,21 @@ private:
 } // namespace
 
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-    if (QWidget* widget = impl_->widget; widget && widget->isWindow()) {
+    if (QWidget* widget = impl_->widget; widget && widget->isWindow())
         new PlaceKeeper(*widget); // owned by the widget
-    }
 }
 Window::~Window() = default;
 
 Rect Window::frame() const {
     const QWidget* widget = impl_->widget;
-    if (!widget) {
+    if (!widget)
         return {};
-    }
     const QRect outer = widget->frameGeometry();
     const Size size{double(outer.width()), double(outer.height())};
     // Unless the window manager, the user or a resize has moved the window since.
     if (const auto& requested = impl_->requestedOrigin;
-        requested && requested->outerFrame == outer &&
-        requested->screen == primaryScreenGeometry()) {
+        requested && requested->outerFrame == outer && requested->screen == primaryScreenGeometry())
         return Rect{requested->origin, size};
-    }
     return Rect{Point{double(outer.x() - primaryScreenGeometry().x()),
                       double(screenBottom() - (outer.y() + outer.height()))},
                 size};
@@ -139,9 +132,8 @@ void Window::setMaxSize(Size size) {
 }
 
 void Window::setMovableByWindowBackground(bool movable) {
-    if (impl_->widget) {
+    if (impl_->widget)
         impl_->movableByWindowBackground = movable;
-    }
 }
 
 bool Window::isMovableByWindowBackground() const {
@@ -149,25 +141,22 @@ bool Window::isMovableByWindowBackground() const {
 }
 
 void Window::makeKeyAndOrderFront(const Object* /*sender*/) {
-    if (QWidget* widget = impl_->widget) {
+    if (QWidget* widget = impl_->widget)
         qt::showInFront(*widget);
-    }
 }
 
 // The program has one window, so only the front place means anything: 0 raises it, other indices
 // leave the order as it is.
 void Window::setOrderedIndex(int index) {
-    if (QWidget* widget = impl_->widget; widget && index == 0 && qt::programPlacesWindows()) {
+    if (QWidget* widget = impl_->widget; widget && index == 0 && qt::programPlacesWindows())
         widget->raise();
-    }
 }
 
 // Where the compositor places windows (Wayland) the request is dropped.
 void Window::setFrameOrigin(Point origin) {
     QWidget* widget = impl_->widget;
-    if (!widget || !qt::programPlacesWindows()) {
+    if (!widget || !qt::programPlacesWindows())
         return;
-    }
     const int outerHeight = widget->frameGeometry().height();
     widget->move(toPixels(origin.x) + primaryScreenGeometry().x(),
                  screenBottom() - toPixels(origin.y) - outerHeight);
@@ -182,9 +171,8 @@ void Window::setFrameOrigin(Point origin) {
 namespace qt {
 
 std::shared_ptr<Window> windowForWidget(const QWidget* widget) {
-    if (!widget) {
+    if (!widget)
         return nullptr;
-    }
     const auto* link =
         widget->window()->findChild<WindowLink*>(QString(), Qt::FindDirectChildrenOnly);
     return link ? link->window() : nullptr;

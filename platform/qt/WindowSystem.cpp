@@ -24,9 +24,8 @@ bool programPlacesWindows() {
 // Where the window manager refuses to hand over the focus this only raises the window.
 void showInFront(QWidget& window) {
     window.show();
-    if (programPlacesWindows()) {
+    if (programPlacesWindows())
         window.raise();
-    }
     window.activateWindow();
 }
 

@@ -297,9 +297,11 @@ std::vector<std::string> currentDesktops() {
 }
 
 bool namesAny(const std::vector<std::string>& list, const std::vector<std::string>& desktops) {
-    return std::any_of(desktops.begin(), desktops.end(), [&](const std::string& desktop) {
-        return std::find(list.begin(), list.end(), desktop) != list.end();
-    });
+    return std::any_of(
+        desktops.begin(), desktops.end(),
+        [&](const std::string& desktop) {
+            return std::find(list.begin(), list.end(), desktop) != list.end();
+        });
 }
 
 // As the desktops decide whether to start an entry at login: OnlyShowIn and NotShowIn against

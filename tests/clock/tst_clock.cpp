@@ -96,11 +96,13 @@ struct ReleaseLog {
 
 template <class T>
 std::shared_ptr<T> tracked(const std::shared_ptr<T>& object, const QString& name, ReleaseLog& log) {
-    return std::shared_ptr<T>(object.get(), [object, name, &log](T*) {
-        log.names << name;
-        if (log.atRelease)
-            log.atRelease();
-    });
+    return std::shared_ptr<T>(
+        object.get(),
+        [object, name, &log](T*) {
+            log.names << name;
+            if (log.atRelease)
+                log.atRelease();
+        });
 }
 
 } // namespace

@@ -11,8 +11,8 @@ namespace orvanta::testing {
 NoticeDismisser::NoticeDismisser(Options options) : options_(std::move(options)) {
     QObject::connect(&poll_, &QTimer::timeout, [this] { answerOpenNotice(); });
     if (options_.afterMilliseconds > 0) {
-        QTimer::singleShot(options_.afterMilliseconds, &poll_,
-                           [this] { poll_.start(options_.pollMilliseconds); });
+        QTimer::singleShot(
+            options_.afterMilliseconds, &poll_, [this] { poll_.start(options_.pollMilliseconds); });
     } else {
         poll_.start(options_.pollMilliseconds);
     }

@@ -58,9 +58,8 @@ public:
     explicit LoadedInterface(const std::string& path = ":/test/DragViewWindow.ui")
         : registration_("DragView", recordingDescription()),
           interface_(platform::LoadedInterface::load(path)) {
-        if (!interface_ || !interface_->window()) {
+        if (!interface_ || !interface_->window())
             return;
-        }
         window_ = interface_->window();
         for (QWidget* topLevel : QApplication::topLevelWidgets()) {
             if (topLevel->objectName() == QLatin1String("window")) {
@@ -147,9 +146,8 @@ void TestDragView::dragRuleMovesTheWindowByTheDeltas() {
     window.setFrameOrigin(Point{origin.x(), origin.y()});
     const Size size = window.frame().size;
     for (qsizetype i = 0; i < deltas.size(); ++i) {
-        if (i == deltas.size() - 1 && !qIsNaN(movedBeforeLast.x())) {
+        if (i == deltas.size() - 1 && !qIsNaN(movedBeforeLast.x()))
             window.setFrameOrigin(Point{movedBeforeLast.x(), movedBeforeLast.y()});
-        }
         loaded.view().mouseDragged(platform::Event(deltas[i].x(), deltas[i].y()));
     }
     QCOMPARE(originOf(window.frame()), expected);
@@ -207,9 +205,8 @@ void TestDragView::dragViewCoversTheClockWindow() {
     QCOMPARE(loaded.host().geometry(), window.rect());
     const QList<QLabel*> labels = window.findChildren<QLabel*>();
     QVERIFY(!labels.isEmpty());
-    for (const QLabel* label : labels) {
+    for (const QLabel* label : labels)
         QCOMPARE(window.childAt(label->geometry().center()), &loaded.host());
-    }
 }
 
 // Taken out of its window into a plain widget, the view has no window to move.

@@ -40,36 +40,33 @@ void report(const QString& line) {
 
 QString actionTexts(const QList<QAction*>& actions) {
     QStringList texts;
-    for (const QAction* action : actions) {
+    for (const QAction* action : actions)
         texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    }
     return texts.join('|');
 }
 
 QWidget* mainWidget() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("window")) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("window"))
             return widget;
-        }
-    }
     return nullptr;
 }
 
 QMenu* trayMenu() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* menu = qobject_cast<QMenu*>(widget)) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(widget))
             return menu;
-        }
-    }
     return nullptr;
 }
 
 // Ends a scenario that went wrong instead of leaving the parent waiting.
 void startWatchdog(int milliseconds) {
-    QTimer::singleShot(milliseconds, [] {
-        report("watchdog");
-        QCoreApplication::exit(99);
-    });
+    QTimer::singleShot(
+        milliseconds,
+        [] {
+            report("watchdog");
+            QCoreApplication::exit(99);
+        });
 }
 
 std::unique_ptr<NoticeDismisser> pressOkOfNoticeAfter(int milliseconds) {
@@ -88,17 +85,16 @@ public:
     void applicationDidFinishLaunching(const Notification&) override {
         report("launched");
         const QByteArray scenario = qgetenv(scenarioVariable);
-        if (scenario == "report") {
+        if (scenario == "report")
             reportSetup();
-        } else if (scenario == "quitKey") {
+        else if (scenario == "quitKey")
             pressQuitKey();
-        } else if (scenario == "closeWindow") {
+        else if (scenario == "closeWindow")
             closeWindowAfterShowing();
-        } else if (scenario == "noticeBeforeLoop") {
+        else if (scenario == "noticeBeforeLoop")
             tickAcrossANoticeBeforeTheLoop();
-        } else if (scenario == "tray") {
+        else if (scenario == "tray")
             closeWindowOnceATrayIsThere();
-        }
     }
 
 private:
@@ -118,14 +114,16 @@ private:
     }
 
     static void reportTrayMenuOnceMade() {
-        QTimer::singleShot(20, [] {
-            if (QMenu* menu = trayMenu()) {
-                report("trayMenu=" + actionTexts(menu->actions()));
-                QCoreApplication::exit(7);
-            } else {
-                reportTrayMenuOnceMade();
-            }
-        });
+        QTimer::singleShot(
+            20,
+            [] {
+                if (QMenu* menu = trayMenu()) {
+                    report("trayMenu=" + actionTexts(menu->actions()));
+                    QCoreApplication::exit(7);
+                } else {
+                    reportTrayMenuOnceMade();
+                }
+            });
     }
 
     void pressQuitKey() {
@@ -133,9 +131,8 @@ private:
         window_.lock()->makeKeyAndOrderFront(this);
         QTimer::singleShot(0, [] {
             QWidget* widget = mainWidget();
-            if (!QTest::qWaitForWindowActive(widget)) {
+            if (!QTest::qWaitForWindowActive(widget))
                 report("window not active");
-            }
             QTest::keyClick(widget, Qt::Key_Q, Qt::ControlModifier);
         });
     }
@@ -177,9 +174,8 @@ private:
         window_.lock()->makeKeyAndOrderFront(this);
         auto* poll = new QTimer(QCoreApplication::instance());
         QObject::connect(poll, &QTimer::timeout, [poll] {
-            if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
                 return;
-            }
             poll->stop();
             report("trayAvailable");
             QTimer::singleShot(1500, [] {
@@ -214,11 +210,9 @@ struct Run {
     QStringList err;
 
     QString value(const QString& key) const {
-        for (const QString& line : out) {
-            if (line.startsWith(key + '=')) {
+        for (const QString& line : out)
+            if (line.startsWith(key + '='))
                 return line.mid(key.size() + 1);
-            }
-        }
         return {};
     }
 };
@@ -256,20 +250,17 @@ Run runProgram(const QString& scenario, const QStringList& arguments = {}) {
 QProcessEnvironment withoutDisplay(const QString& scenario) {
     QProcessEnvironment environment = programEnvironment(scenario);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
-                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"}) {
+                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
         environment.remove(name);
-    }
     return environment;
 }
 
 // An X display name that no server answers on.
 QString deadDisplay() {
-    for (int number = 200;; ++number) {
+    for (int number = 200;; ++number)
         if (!QFile::exists(QString("/tmp/.X%1-lock").arg(number)) &&
-            !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number))) {
+            !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(number)))
             return QString(":%1").arg(number);
-        }
-    }
 }
 
 // An X server of our own for the tray case. It picks a free display number itself and writes it
@@ -279,17 +270,14 @@ class XServer {
 public:
     XServer() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) {
+        if (xvfb.isEmpty())
             return;
-        }
         server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(20000)) {
+        while (!number.contains('\n') && server_.waitForReadyRead(20000))
             number += server_.readAllStandardOutput();
-        }
-        if (number.contains('\n')) {
+        if (number.contains('\n'))
             display_ = ':' + QString::fromLatin1(number.trimmed());
-        }
     }
     ~XServer() {
         server_.terminate();
@@ -312,17 +300,14 @@ bool trayHoldsIconOf(const QProcessEnvironment& environment, const QString& prog
     const auto panel = std::find_if(tree.begin(), tree.end(), [](const QString& line) {
         return line.contains(QLatin1String("(\"panel\" \"trayer\")"));
     });
-    if (panel == tree.end()) {
+    if (panel == tree.end())
         return false;
-    }
     const auto indentOf = [](const QString& line) {
         return line.indexOf(QRegularExpression("\\S"));
     };
-    for (auto line = panel + 1; line != tree.end() && indentOf(*line) > indentOf(*panel); ++line) {
-        if (line->contains('"' + programName + '"')) {
+    for (auto line = panel + 1; line != tree.end() && indentOf(*line) > indentOf(*panel); ++line)
+        if (line->contains('"' + programName + '"'))
             return true;
-        }
-    }
     return false;
 }
 
@@ -386,9 +371,8 @@ void ApplicationTest::tickHeldByANoticeBeforeTheLoopComesOnceFromTheLoop() {
     const QStringList ticks = run.value("ticks").split(' ');
     QCOMPARE(ticks.size(), 3);
     // Level 1 is the main event loop itself, not a loop nested in the launch.
-    for (const QString& tick : ticks) {
+    for (const QString& tick : ticks)
         QCOMPARE(tick.section('@', 0, 0), QString("1"));
-    }
     // The held tick comes at once; the next ones keep to the period, with no catch-up run.
     QVERIFY2(ticks[0].section('@', 1).toInt() < 40, qPrintable(ticks.join(' ')));
     QVERIFY2(ticks[2].section('@', 1).toInt() >= 50, qPrintable(ticks.join(' ')));
@@ -440,9 +424,8 @@ void ApplicationTest::noDisplayGivesOneLineAndStatusOne() {
     QFETCH(QStringList, variables);
     QFETCH(QString, message);
     QProcessEnvironment environment = withoutDisplay("report");
-    for (const QString& variable : variables) {
+    for (const QString& variable : variables)
         environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
-    }
     const Run run = runProgram(arguments, environment);
     QCOMPARE(run.exitStatus, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 1);
@@ -454,13 +437,11 @@ void ApplicationTest::noDisplayGivesOneLineAndStatusOne() {
 
 void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
     const QString trayer = QStandardPaths::findExecutable("trayer");
-    if (trayer.isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+    if (trayer.isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
         QSKIP("trayer or xwininfo is not installed");
-    }
     const XServer server;
-    if (server.display().isEmpty()) {
+    if (server.display().isEmpty())
         QSKIP("Xvfb is not installed or does not start");
-    }
     QProcessEnvironment environment = programEnvironment("tray");
     environment.insert("DISPLAY", server.display());
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -476,9 +457,8 @@ void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
     panel.setProcessEnvironment(environment);
     panel.start(trayer, {});
     QByteArray output;
-    while (!output.contains("trayAvailable") && program.waitForReadyRead(10000)) {
+    while (!output.contains("trayAvailable") && program.waitForReadyRead(10000))
         output += program.readAllStandardOutput();
-    }
     // The program closes its window 1.5 s after it saw the tray, and ends 0.7 s later.
     const bool iconInPanel = QTest::qWaitFor(
         [&] { return trayHoldsIconOf(environment, QFileInfo(program.program()).fileName()); },
@@ -496,9 +476,8 @@ void ApplicationTest::trayThatStartsLateKeepsTheProgramReachable() {
 }
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet(scenarioVariable)) {
+    if (qEnvironmentVariableIsSet(scenarioVariable))
         return applicationMain(argc, argv, orvanta::clockApplication);
-    }
     QCoreApplication application(argc, argv);
     ApplicationTest test;
     return QTest::qExec(&test, argc, argv);

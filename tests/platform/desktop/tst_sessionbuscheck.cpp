@@ -35,9 +35,8 @@ UniqueFd boundSocket(const std::string& name, int backlog) {
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() +
                                                (name.front() == '\0' ? 0 : 1));
     if (!socket || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        (backlog >= 0 && ::listen(socket.get(), backlog) != 0)) {
+        (backlog >= 0 && ::listen(socket.get(), backlog) != 0))
         return {};
-    }
     return socket;
 }
 
@@ -46,9 +45,8 @@ UniqueFd connectedTo(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return {};
-    }
     return socket;
 }
 
@@ -93,9 +91,8 @@ void SessionBusCheckTest::initTestCase() {
     queued_ = connectedTo(path("full").toStdString());
     QVERIFY(silent_ && silentAbstract_ && silentWithComma_ && refusing_ && queueFull_ && queued_);
 
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
-    }
     daemon_.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
@@ -144,9 +141,8 @@ void SessionBusCheckTest::tellsASilentBus() {
     QFETCH(QString, address);
     QFETCH(bool, silent);
     if (address == u"dbus-daemon"_s) {
-        if (daemonAddress_.isEmpty()) {
+        if (daemonAddress_.isEmpty())
             QSKIP("dbus-daemon is not installed");
-        }
         address = daemonAddress_;
     }
     QCOMPARE(platform::desktop::sessionBusSilent(address.toStdString(), bound), silent);

@@ -29,9 +29,8 @@ constexpr double tickSeconds = 0.05;
 int runNotice(const char* text, std::initializer_list<const char*> buttons) {
     Alert alert;
     alert.setMessageText(text);
-    for (const char* title : buttons) {
+    for (const char* title : buttons)
         alert.addButtonWithTitle(title);
-    }
     return alert.runModal();
 }
 
@@ -143,9 +142,8 @@ void AlertTimerTest::firstTickComesOneIntervalAfterScheduling() {
     Timer::scheduledTimerWithTimeInterval(
         tickSeconds,
         [&] {
-            if (++ticks == 1) {
+            if (++ticks == 1)
                 firstTickAfter = clock.elapsed();
-            }
         },
         true);
     QCoreApplication::processEvents();
@@ -232,9 +230,8 @@ void AlertTimerTest::tickThatOpensANoticeIsNotRepeatedMeanwhile() {
         tickSeconds,
         [&] {
             ++ticks;
-            if (notified) {
+            if (notified)
                 return;
-            }
             ++noticesShown;
             mostNoticesOpen = std::max(mostNoticesOpen, ++noticesOpen);
             NoticeDismisser closer(NoticeDismisser::closingOnceAfter(int(6 * tickSeconds * 1000)));
@@ -297,11 +294,10 @@ void AlertTimerTest::noTickWhileAMenuIsOpen() {
         ticksWhenClosed = ticks;
         menu.close();
     });
-    if (blocking) {
+    if (blocking)
         menu.exec(QPoint(10, 10));
-    } else {
+    else
         menu.popup(QPoint(10, 10));
-    }
     QTRY_VERIFY(ticksWhenClosed >= 0);
     QCOMPARE(ticksWhenClosed, 0);
     QTRY_VERIFY(ticks >= 1);

@@ -72,9 +72,8 @@ std::string testFile(const char* name) {
 
 InterfaceProbe& probeOf(const LoadedInterface& interface) {
     auto* probe = dynamic_cast<InterfaceProbe*>(interface.delegate());
-    if (!probe) {
+    if (!probe)
         qFatal("the interface made no probe delegate");
-    }
     return *probe;
 }
 
@@ -85,9 +84,8 @@ QWidget& rootWidget(LoadedInterface& interface) {
 // The top-level widget's size as the file gives it.
 QSize sizeInFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    }
     const QRegularExpression size("<width>(\\d+)</width>\\s*<height>(\\d+)</height>");
     const QRegularExpressionMatch match = size.match(QString::fromUtf8(file.readAll()));
     return QSize(match.captured(1).toInt(), match.captured(2).toInt());
@@ -160,9 +158,8 @@ void LoadedInterfaceTest::outletsConnectByName() {
 
     QCOMPARE(!probe.window_.expired(), hasWindow);
     QCOMPARE(bool(interface->window()), hasWindow);
-    if (hasWindow) {
+    if (hasWindow)
         QCOMPARE(probe.window_.lock(), interface->window());
-    }
     QCOMPARE(bool(probe.days_), hasDays);
     QCOMPARE(probe.days_, interface->textField("days"));
     QVERIFY(probe.hours_);
@@ -179,11 +176,9 @@ void LoadedInterfaceTest::actionsReachTheDelegate() {
     interface->triggerCommand("runAtStartup");
     interface->triggerCommand("noSuchCommand");
     // As the user's choice from the window's context menu does it.
-    for (QAction* action : rootWidget(*interface).actions()) {
-        if (action->objectName() == QLatin1String("dontRunAtStartup")) {
+    for (QAction* action : rootWidget(*interface).actions())
+        if (action->objectName() == QLatin1String("dontRunAtStartup"))
             action->trigger();
-        }
-    }
     QCOMPARE(probe.commands_, QStringList({"runAtStartup", "dontRunAtStartup"}));
     QVERIFY(probe.senderWasNull_);
 
@@ -271,11 +266,9 @@ void LoadedInterfaceTest::countdownInkIsCentredVertically() {
     const auto interface = LoadedInterface::load(file.toStdString());
     QWidget& window = rootWidget(*interface);
     // Digits reach higher than the dashes that the file shows before the first tick.
-    for (const char* name : {"days", "hours", "minutes"}) {
-        if (const auto field = interface->textField(name)) {
+    for (const char* name : {"days", "hours", "minutes"})
+        if (const auto field = interface->textField(name))
             field->setStringValue("188");
-        }
-    }
     interface->window()->makeKeyAndOrderFront(nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QImage image = window.grab().toImage();
@@ -335,11 +328,9 @@ void LoadedInterfaceTest::longestCountsFitTheWindowFixedAtLaunch() {
 
     const std::map<std::string, QString> longest{
         {"days", "16860"}, {"hours", "23"}, {"minutes", "59"}};
-    for (const auto& [name, text] : longest) {
-        if (const auto field = interface->textField(name)) {
+    for (const auto& [name, text] : longest)
+        if (const auto field = interface->textField(name))
             field->setStringValue(text.toStdString());
-        }
-    }
     window.layout()->activate();
     for (const auto& [name, text] : longest) {
         if (const auto* label = window.findChild<QLabel*>(QString::fromStdString(name))) {
@@ -466,13 +457,12 @@ void LoadedInterfaceTest::frameFollowsTheWindowOnceMovedOtherwise() {
     window->setFrameOrigin(Point{100.4, 200.4});
     QCOMPARE(window->frame().origin, (Point{100.4, 200.4}));
 
-    if (change == "move") {
+    if (change == "move")
         widget.move(widget.pos() + QPoint(5, 0));
-    } else if (change == "resize") {
+    else if (change == "resize")
         widget.resize(widget.width(), widget.height() + 10);
-    } else {
+    else
         window->setFrameOrigin(Point{std::numeric_limits<double>::infinity(), 200.4});
-    }
     const QRect outer = widget.frameGeometry();
     QCOMPARE(window->frame().origin,
              (Point{double(outer.x()), double(screenBottom() - (outer.y() + outer.height()))}));

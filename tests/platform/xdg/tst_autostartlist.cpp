@@ -559,12 +559,11 @@ void AutostartListTest::noStartablePartialEntryAtAnySync() {
     const QByteArray whole = AutostartFixture::contents(entryPath);
     QCOMPARE(AutostartFixture::listedItems(), Listed({{0, program}}));
     QVERIFY(!moments.isEmpty());
-    for (const Moment& moment : moments) {
+    for (const Moment& moment : moments)
         if (!moment.exists)
             QVERIFY(moment.listed.isEmpty());
         else if (moment.bytes != whole)
             QCOMPARE(moment.listed, Listed({{SharedFileListItem::unreadable, QString()}}));
-    }
 }
 
 void AutostartListTest::insertRefusesUnwritablePath_data() {
