@@ -17,12 +17,14 @@ if [ "${3:-}" = bus ] || [ "$mode" = sni ]; then
     e2e_start_bus
 fi
 
-# Starts the tray anew and sets tray_pid.
+# Starts the tray anew and sets tray_pid. The host's log is emptied here, not by the background
+# job: a look before that job runs would find the last host's "registered".
 start_tray() {
     if [ "$mode" = tray ]; then
         trayer --edge top --align right --widthtype request --height 24 >"$e2e_tmp/trayer.log" 2>&1 &
     else
-        /usr/bin/python3 "$(dirname "$0")/../accessibility/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
+        : >"$e2e_tmp/watcher.log"
+        /usr/bin/python3 "$(dirname "$0")/../accessibility/sni-watcher.py" >>"$e2e_tmp/watcher.log" 2>&1 &
     fi
     tray_pid=$!
     e2e_pids+=("$tray_pid")
