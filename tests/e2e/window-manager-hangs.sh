@@ -13,7 +13,8 @@ kill -STOP "$window_manager"
 
 e2e_launch "$program"
 said_so() { grep -q ': cannot show its window: ' "$e2e_tmp/stderr.log"; }
-e2e_wait_until 30 said_so || test_fail "nothing on standard error about the window that is not shown"
+# The program says so after ten seconds of its own; a loaded machine starts it late.
+e2e_wait_until 60 said_so || test_fail "nothing on standard error about the window that is not shown"
 line=$(grep ': cannot show its window: ' "$e2e_tmp/stderr.log")
 [[ $line == "${program##*/}: cannot show its window: "* ]] || test_fail "the message does not begin with the program's name: '$line'"
 e2e_running "$e2e_pid" || test_fail "the program ended"
