@@ -61,8 +61,8 @@ void switchOffUnusedToolkitParts() {
     // Each shared-memory repaint wakes the program again with a completion event.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
-    // Qt's own event dispatcher is the lighter one, and nothing here needs GLib's loop: the tray
-    // and the screen-reader bridge speak D-Bus through Qt.
+    // Qt's own event dispatcher is the lighter one, and nothing here needs GLib's loop: the tray,
+    // the screen-reader bridge and the desktop portal's request speak D-Bus through Qt.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
     // No input method, whatever the desktop asks for text entry: nothing in the clock takes text.

@@ -6,7 +6,7 @@
 
 #include "platform/Object.h"
 #include "platform/qt/Backend.h"
-#include "platform/qt/PortalAnswerWait.h"
+#include "platform/qt/BackgroundRequest.h"
 #include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ Application* sharedApplication = nullptr;
 
 Application::Application()
     : impl_(std::make_unique<Impl>()), previous_(std::exchange(sharedApplication, this)) {
-    qt::installPortalAnswerWait();
+    qt::installBackgroundRequest();
 }
 
 Application::~Application() {

@@ -1,6 +1,7 @@
 // XDG backend: a sandboxed program's way onto the desktop's autostart list, the desktop portal's
-// Background request (over GIO's D-Bus), and the check that tells a Flatpak sandbox. Leaves out
-// the portal's running-in-background permission and D-Bus activation, which the clock needs not.
+// Background request (sent by the toolkit's D-Bus client, which installs it here), and the check
+// that tells a Flatpak sandbox. Leaves out the portal's running-in-background permission and D-Bus
+// activation, which the clock needs not.
 #pragma once
 
 #include <chrono>
@@ -38,7 +39,7 @@ enum class BackgroundAnswer {
 };
 
 // Asks the desktop portal to start the program at login, or no longer to; the portal writes or
-// removes the host's autostart entry itself. Waits for the answer through the installed wait.
+// removes the host's autostart entry itself. Asks through the installed request; none is no answer.
 BackgroundAnswer requestAutostart(bool autostart, const std::vector<std::string>& commandLine);
 
 // The program's words for why it asks to be started, which the desktop may show in its question.
@@ -47,11 +48,10 @@ void setAutostartReason(std::string reason);
 // How long the answer is waited for: long enough for a user to answer the desktop's question.
 inline constexpr std::chrono::seconds answerBound{60};
 
-// Runs the thread's events until `answered` holds or `bound` has passed. The default runs GLib's
-// thread-default main context alone; a toolkit installs one that keeps its windows painted.
-using AnswerWait =
-    std::function<void(const std::function<bool()>& answered, std::chrono::milliseconds bound)>;
-void setAnswerWait(AnswerWait wait);
-void waitInMainContext(const std::function<bool()>& answered, std::chrono::milliseconds bound);
+// Sends the Background request and waits for its answer. The toolkit installs it, so that the
+// request goes over the toolkit's own bus connection and its windows stay painted meanwhile.
+using AutostartRequest = std::function<BackgroundAnswer(
+    bool autostart, const std::vector<std::string>& commandLine, const std::string& reason)>;
+void setAutostartRequest(AutostartRequest request);
 
 } // namespace platform::xdg

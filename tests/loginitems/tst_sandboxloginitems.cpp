@@ -10,7 +10,7 @@
 #include "platform/SharedFileList.h"
 #include "platform/Timer.h"
 #include "platform/qt/Backend.h"
-#include "platform/qt/PortalAnswerWait.h"
+#include "platform/qt/BackgroundRequest.h"
 #include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
@@ -241,12 +241,14 @@ void SandboxLoginItemsTest::ticksWaitWhileThePortalAsks() {
 void SandboxLoginItemsTest::unansweredRequestIsClosed() {
     AutostartFixture fixture;
     const Portal portal = startPortal({"0", "--delay-ms", "60000"});
-    platform::xdg::setAnswerWait([](const std::function<bool()>& answered, auto) {
-        platform::xdg::waitInMainContext(answered, std::chrono::milliseconds(300));
-    });
+    platform::xdg::setAutostartRequest(
+        [](bool autostart, const auto& commandLine, const auto& reason) {
+            return platform::qt::requestBackground(autostart, commandLine, reason,
+                                                   std::chrono::milliseconds(300));
+        });
     AppDelegate controller(profile);
     const Notice notice = answerNotices([&] { controller.runAtStartup(nullptr); });
-    platform::qt::installPortalAnswerWait();
+    platform::qt::installBackgroundRequest();
     QCOMPARE(notice.informativeText,
              "Clock runs in a sandbox, and the desktop portal did not answer its request.");
     QVERIFY(lineStartingWith(*portal, "closed"));

@@ -23,7 +23,7 @@ function(include_kind header quoted out)
         endif()
     elseif(header MATCHES "^(Q[A-Za-z]*|Qt[A-Za-z]*/.*)$")
         set(kind Qt)
-    elseif(header MATCHES "^(glib|gio)[./]")
+    elseif(header MATCHES "^glib[./]")
         set(kind GLib)
     elseif(header MATCHES "^(xcb/|wayland-client)")
         set(kind display)
@@ -67,7 +67,7 @@ set(allowed_tests clock window loginitems editions platform-headers ${test_tools
 set(allowed_bench ${allowed_tests} display)
 # Files that reach further than their layer, each for a reason of its own. The desktop's start-up
 # runs with a program's own description; the sandboxed commands need the XDG backend's sandbox
-# and answer-wait seams, which no public header offers.
+# and request seams, which no public header offers.
 set(extra_tests/platform/desktop/tst_application.cpp editions)
 set(extra_tests/loginitems/tst_sandboxloginitems.cpp platform/xdg platform/qt)
 
