@@ -68,7 +68,7 @@ public:
         : connection_(std::move(connection)), autostart_(autostart) {}
     ~Exchange() override { stopListening(); }
 
-    // Whether it is sent; the answer is then told by `ended`.
+    // Whether it is sent; `ended` then reports the answer.
     bool send(const std::vector<std::string>& commandLine, const std::string& reason,
               std::chrono::milliseconds bound);
     // The desktop's question, if it asks one, goes away with the request. Sent after the request
