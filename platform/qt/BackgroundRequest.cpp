@@ -207,8 +207,8 @@ xdg::BackgroundAnswer requestBackground(bool autostart, const std::vector<std::s
     QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
     deadline.start(bound);
     {
-        // The clock's ticks wait, as under a notice; input waits too, so no command starts
-        // meanwhile.
+        // The clock's ticks wait, and no command starts, as under a notice (a tray menu's
+        // comes over D-Bus, past the held input).
         std::optional<RunLoop::ModalScope> modal;
         if (Application* application = Application::shared())
             modal.emplace(BackendAccess::state(*application).runLoop);
