@@ -8,7 +8,6 @@
 #include "platform/desktop/StartupNotification.h"
 #include "platform/qt/WindowSystem.h"
 
-#include <QApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -137,15 +136,9 @@ void ApplicationService::activate(const QVariantMap& platformData) {
     if (const QString token = platformData.value(activationTokenKey).toString();
         !token.isEmpty() && !qt::programPlacesWindows())
         qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    // An open notice must be answered first, so it alone comes forward: the window, which may
-    // not have been shown or filled in yet, comes once it is answered, as at launch.
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front) {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        front = window;
-    }
-    qt::showInFront(*front);
-    finishStartup(*front, platformData.value(startupIdKey).toString());
+    // The window, which may not have been shown or filled in yet under an open notice, comes
+    // once it is answered, as at launch.
+    finishStartup(qt::bringForward(*window), platformData.value(startupIdKey).toString());
 }
 
 } // namespace platform::desktop

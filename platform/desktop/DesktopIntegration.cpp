@@ -137,10 +137,11 @@ void DesktopIntegration::trayCame() {
         createTrayIcon(commands_);
 }
 
-// With the window closed the icon was the only way back to the clock: the window comes back.
+// With the window closed the icon was the only way back to the clock: the window comes back,
+// beside an open notice too, since once that is answered nothing else would lead back to it.
 void DesktopIntegration::lastTrayWent() {
     if (window_ && !window_->isVisible())
-        showWindow();
+        qt::showInFront(*window_);
 }
 
 void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
@@ -172,7 +173,7 @@ void DesktopIntegration::createTrayIcon(const QList<QAction*>& commands) {
 
 void DesktopIntegration::showWindow() {
     if (window_)
-        qt::showInFront(*window_);
+        qt::bringForward(*window_);
 }
 
 bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {

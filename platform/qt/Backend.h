@@ -80,6 +80,12 @@ public:
     // Ends every timer; for tests that must not see ticks scheduled by earlier cases.
     void invalidateTimers();
 
+    // Runs a command of the interface, unless a notice is open, the program waits for a peer's
+    // answer as under one, or another command runs: then the command is dropped, and an open
+    // notice comes forward in its place. Held input does not stop a tray menu's command, which
+    // comes over D-Bus. Ticks wait while the command runs, as under a notice.
+    void runCommand(const std::function<void()>& command);
+
     // Marks a modal notice as open for as long as it lives.
     class ModalScope {
     public:

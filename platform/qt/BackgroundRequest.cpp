@@ -1,16 +1,19 @@
 // Qt backend: the desktop portal's Background request on Qt's session-bus connection, answered
-// through the Request object's Response signal, and its wait, a bounded nested event loop that
-// takes no user input and holds the ticks. Leaves out a busy pointer.
+// through the Request object's Response signal or ended by the portal leaving the bus, and its
+// wait, a bounded nested event loop that takes no user input and holds the ticks. Leaves out a
+// busy pointer.
 #include "platform/qt/BackgroundRequest.h"
 
 #include "platform/Application.h"
 #include "platform/qt/Backend.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -26,6 +29,13 @@ namespace {
 const QString portalName = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+
+// The errors by which a portal refuses at once, as it does for a sandbox the desktop lets not
+// run in the background: a no, not a silence.
+bool isRefusal(const QDBusError& error) {
+    return error.type() == QDBusError::AccessDenied ||
+           error.name() == QLatin1String("org.freedesktop.portal.Error.NotAllowed");
+}
 
 // Unguessable, as the portal asks, so that no other client can stand in for the request.
 QString uniqueToken() {
@@ -60,12 +70,21 @@ QVariantMap requestOptions(const QString& token, bool autostart,
 }
 
 // One request and its answer. Listens to the portal's name alone, at the request's handle, for
-// as long as it lives.
+// as long as it lives, and watches that name's owner: a portal that leaves the bus takes the
+// request with it.
 class Exchange : public QObject {
     Q_OBJECT
 public:
     Exchange(QDBusConnection connection, bool autostart)
-        : connection_(std::move(connection)), autostart_(autostart) {}
+        : connection_(std::move(connection)), autostart_(autostart),
+          owner_(portalName, connection_, QDBusServiceWatcher::WatchForOwnerChange) {
+        // A portal that the bus starts for the request comes with no owner before it.
+        QObject::connect(&owner_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                         [this](const QString&, const QString& previous, const QString&) {
+                             if (!previous.isEmpty() && !hasEnded())
+                                 end(xdg::BackgroundAnswer::noAnswer);
+                         });
+    }
     ~Exchange() override { stopListening(); }
 
     // Whether it is sent; `ended` then reports the answer.
@@ -96,6 +115,7 @@ private:
     QString handle_;
     std::optional<xdg::BackgroundAnswer> answer_;
     std::optional<QDBusPendingCallWatcher> reply_;
+    QDBusServiceWatcher owner_;
 };
 
 bool Exchange::listenAt(const QString& handle) {
@@ -135,7 +155,8 @@ void Exchange::takeReply(const QDBusPendingCall& call) {
         return;
     const QDBusPendingReply<QDBusObjectPath> reply(call);
     if (reply.isError()) {
-        end(xdg::BackgroundAnswer::noAnswer);
+        end(isRefusal(reply.error()) ? xdg::BackgroundAnswer::declined
+                                     : xdg::BackgroundAnswer::noAnswer);
         return;
     }
     // A portal that names the request otherwise is listened to there instead.
@@ -186,8 +207,8 @@ xdg::BackgroundAnswer requestBackground(bool autostart, const std::vector<std::s
     QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
     deadline.start(bound);
     {
-        // The clock's ticks wait, as under a notice; input waits too, so no command starts
-        // meanwhile.
+        // The clock's ticks wait, and no command starts, as under a notice (a tray menu's
+        // comes over D-Bus, past the held input).
         std::optional<RunLoop::ModalScope> modal;
         if (Application* application = Application::shared())
             modal.emplace(BackendAccess::state(*application).runLoop);

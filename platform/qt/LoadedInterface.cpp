@@ -117,9 +117,15 @@ void LoadedInterface::Impl::connect(const ClassDescription& description) {
     for (QAction* command : commands) {
         const auto action = description.actions.find(command->objectName().toStdString());
         if (action != description.actions.end()) {
-            QObject::connect(
-                command, &QAction::triggered, command,
-                [&object, send = action->second] { send(object, nullptr); });
+            // Every way to a command (menus, keys, the tray's menu over D-Bus) ends here.
+            QObject::connect(command, &QAction::triggered, command,
+                             [&object, send = action->second] {
+                                 const auto run = [&] { send(object, nullptr); };
+                                 if (Application* application = Application::shared())
+                                     BackendAccess::state(*application).runLoop.runCommand(run);
+                                 else
+                                     run();
+                             });
         }
     }
 }

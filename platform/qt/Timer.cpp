@@ -1,10 +1,12 @@
 // Qt backend of platform::Timer: precise repeating QTimers owned by the application's run loop,
-// whose ticks wait while a modal notice is open or a menu is being tracked. Leaves invalidating
-// single timers out: the program's timers run until the process ends.
+// whose ticks wait while a modal notice is open or a menu is being tracked, and the run loop's
+// one-command-at-a-time rule. Leaves invalidating single timers out: the program's timers run
+// until the process ends.
 
 #include "platform/Timer.h"
 
 #include "platform/qt/Backend.h"
+#include "platform/qt/WindowSystem.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -127,6 +129,16 @@ void RunLoop::deliverHeldTick(std::uint64_t id) {
     }
     timer->held = false;
     run(*timer);
+}
+
+void RunLoop::runCommand(const std::function<void()>& command) {
+    if (modalDepth_ > 0) {
+        if (QWidget* notice = QApplication::activeModalWidget())
+            showInFront(*notice);
+        return;
+    }
+    const ModalScope running(*this);
+    command();
 }
 
 RunLoop::ModalScope::ModalScope(RunLoop& loop) : loop_(loop) {

@@ -1,10 +1,10 @@
 // Qt backend: whether the running window system lets the program place and raise its windows,
-// and bringing a window to the front. Leaves everything else about the window system to Qt's
-// platform plugin.
+// and bringing a window, or the open notice in its place, to the front. Leaves everything else
+// about the window system to Qt's platform plugin.
 
 #include "platform/qt/WindowSystem.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWidget>
 
 namespace platform::qt {
@@ -27,6 +27,16 @@ void showInFront(QWidget& window) {
     if (programPlacesWindows())
         window.raise();
     window.activateWindow();
+}
+
+QWidget& bringForward(QWidget& window) {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        front = &window;
+    }
+    showInFront(*front);
+    return *front;
 }
 
 } // namespace platform::qt

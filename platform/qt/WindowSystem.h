@@ -21,4 +21,9 @@ bool programPlacesWindows();
 // Shows the window in front with the keyboard focus, as far as the window system lets a program.
 void showInFront(QWidget& window);
 
+// What the user's asking for the program (a second start, the tray's Show Clock or a click on its
+// icon) brings forward: an open notice alone, which must be answered first, or else `window`,
+// shown and no longer minimised. Returns what came forward.
+QWidget& bringForward(QWidget& window);
+
 } // namespace platform::qt

@@ -34,8 +34,8 @@ std::vector<std::string> sandboxCommandLine(const std::string& programPath);
 
 enum class BackgroundAnswer {
     granted,  // the portal did as asked
-    declined, // the user or the desktop said no, or the portal could not do it
-    noAnswer, // no portal on the bus, an error, or no answer in time
+    declined, // the user or the desktop said no, the portal refused, or it could not do it
+    noAnswer, // no portal on the bus, one that left it, an error, or no answer in time
 };
 
 // Asks the desktop portal to start the program at login, or no longer to; the portal writes or

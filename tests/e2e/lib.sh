@@ -228,6 +228,23 @@ e2e_launch() {
     e2e_pids+=("$e2e_pid")
 }
 
+# Starts the tests' own StatusNotifier tray host on the session bus, which records in
+# $e2e_tmp/watcher.log each tray item that registers with it.
+e2e_start_tray_host() {
+    /usr/bin/python3 "$e2e_support_dir/../accessibility/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 20 grep -qsx ready "$e2e_tmp/watcher.log" || test_fail "the tray host did not start"
+}
+
+# The bus name of the tray item that registered last with that host; empty before one did.
+e2e_tray_item() { sed -n 's/^registered //p' "$e2e_tmp/watcher.log" | tail -n1; }
+
+e2e_has_tray_item() { [ -n "$(e2e_tray_item)" ]; }
+
+# e2e_tray_menu choose LABEL | activate: sends that tray item what a StatusNotifier panel sends
+# for a click on the entry LABEL of its menu, or for a left click on the icon.
+e2e_tray_menu() { /usr/bin/python3 "$e2e_support_dir/tray-menu.py" "$1" "$(e2e_tray_item)" "${@:2}"; }
+
 # Visible top-level windows of process $1, one id a line.
 e2e_visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
 

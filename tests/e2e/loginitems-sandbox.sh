@@ -7,14 +7,16 @@
 # "real", xdg-desktop-portal as the session bus starts it (skipped where it is not installed):
 # with GNOME's backend it writes the host's entry, which starts the program through flatpak run,
 # and removes it again; without a backend that offers Background, the notices say it did not
-# answer.
-# Usage: loginitems-sandbox.sh PROGRAM [stand-in|real]
+# answer. With "stand-in-late" the stand-in answers only when the test lets it, and meanwhile, and
+# under the notice that follows, a panel sends the tray menu's opposite command over D-Bus, which
+# held input does not stop: neither reaches the portal, and the one notice tells the final state.
+# Usage: loginitems-sandbox.sh PROGRAM [stand-in|stand-in-late|real]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$(readlink -f "$1") portal=${2:-stand-in}
 case "$portal" in
-stand-in | real) ;;
-*) test_fail "usage: $0 PROGRAM [stand-in|real]" ;;
+stand-in | stand-in-late | real) ;;
+*) test_fail "usage: $0 PROGRAM [stand-in|stand-in-late|real]" ;;
 esac
 test_require unshare mount chroot
 [ "$(id -u)" -eq 0 ] || test_skip "only root may make the program a root of its own"
@@ -31,11 +33,16 @@ e2e_start_window_manager
 [ "$portal" = stand-in ] || export XDG_CURRENT_DESKTOP=GNOME
 e2e_start_session_bus
 
-if [ "$portal" = stand-in ]; then
-    /usr/bin/python3 "$(dirname "$0")/../loginitems/background-portal.py" 0 >"$e2e_tmp/portal.log" 2>&1 &
-    e2e_pids+=($!)
+if [ "$portal" != real ]; then
+    answering=()
+    [ "$portal" = stand-in ] || answering=(--answer-on-usr1)
+    /usr/bin/python3 "$(dirname "$0")/../loginitems/background-portal.py" 0 "${answering[@]}" \
+        >"$e2e_tmp/portal.log" 2>&1 &
+    portal_pid=$!
+    e2e_pids+=("$portal_pid")
     e2e_wait_until 20 grep -qsx ready "$e2e_tmp/portal.log" || test_fail "the stand-in portal did not start"
 fi
+[ "$portal" != stand-in-late ] || e2e_start_tray_host
 
 # As Flatpak sets them for the program inside.
 sandbox_config="$HOME/.var/app/$app_id/config"
@@ -125,12 +132,35 @@ if [ "$portal" = real ]; then
     exit 0
 fi
 
+requests_are() { [ "$(grep -c '^request ' "$e2e_tmp/portal.log")" -eq "$1" ]; }
+earlier_requests=0
+
+if [ "$portal" = stand-in-late ]; then
+    e2e_wait_until 20 e2e_has_tray_item || test_fail "the tray icon did not register with the tray host"
+    pick_command 1
+    e2e_wait_until 10 requests_are 1 || test_fail "Run at Startup did not ask the portal"
+    e2e_tray_menu choose "Don't Run at Startup" || test_fail "the tray menu did not take the click while the portal was asked"
+    kill -USR1 "$portal_pid"
+    e2e_wait_until 10 e2e_notice_shows "Clock will now run at startup" || {
+        e2e_accessible_objects >&2
+        test_fail "the notice does not tell the one command that ran"
+    }
+    e2e_tray_menu choose "Don't Run at Startup" || test_fail "the tray menu did not take the click under the notice"
+    check_notice "Clock will now run at startup"
+    sleep 1
+    ! notice_window >/dev/null || test_fail "another notice followed: $(e2e_accessible_objects)"
+    requests_are 1 || test_fail "a command chosen meanwhile asked the portal: $(grep '^request ' "$e2e_tmp/portal.log")"
+    requested true
+    nothing_written
+    earlier_requests=1
+fi
+
 choose_command 1 "Clock will now run at startup"
 requested true
 nothing_written
 choose_command 2 "Clock will no longer run at startup"
 requested false
 nothing_written
-[ "$(grep -c '^request ' "$e2e_tmp/portal.log")" -eq 2 ] || test_fail "the portal was asked more than once a command"
+requests_are $((earlier_requests + 2)) || test_fail "the portal was asked more than once a command"
 e2e_running "$e2e_pid" || test_fail "the program ended"
 echo "PASS"

@@ -14,6 +14,7 @@
 #include "platform/xdg/BackgroundPortal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -166,12 +167,22 @@ void SandboxLoginItemsTest::commandsAskThePortal_data() {
     QTest::newRow("run, granted without autostart")
         << true << QStringList{"0", "--refuse-autostart"} << notSet << declined;
     QTest::newRow("run, no portal") << true << QStringList{} << notSet << silent;
+    QTest::newRow("run, refused at once")
+        << true << QStringList{"0", "--refuse", "org.freedesktop.DBus.Error.AccessDenied"} << notSet
+        << declined;
+    // Its answer would come long after the bound.
+    QTest::newRow("run, the portal leaves the bus")
+        << true << QStringList{"0", "--leave-after-ms", "100", "--delay-ms", "600000"} << notSet
+        << silent;
     QTest::newRow("don't run, granted")
         << false << QStringList{"0"} << "Clock will no longer run at startup"
         << "";
     QTest::newRow("don't run, the user says no")
         << false << QStringList{"1"} << notStopped << declined;
     QTest::newRow("don't run, no portal") << false << QStringList{} << notStopped << silent;
+    QTest::newRow("don't run, not allowed")
+        << false << QStringList{"0", "--refuse", "org.freedesktop.portal.Error.NotAllowed"}
+        << notStopped << declined;
 }
 
 void SandboxLoginItemsTest::commandsAskThePortal() {
@@ -183,6 +194,8 @@ void SandboxLoginItemsTest::commandsAskThePortal() {
     const Portal portal = answer.isEmpty() ? nullptr : startPortal(answer);
 
     AppDelegate controller(profile);
+    QElapsedTimer answered;
+    answered.start();
     const Notice notice = answerNotices([&] {
         if (run)
             controller.runAtStartup(nullptr);
@@ -191,6 +204,8 @@ void SandboxLoginItemsTest::commandsAskThePortal() {
     });
     QCOMPARE(notice.text, text);
     QCOMPARE(notice.informativeText, informativeText);
+    // Every end of the request is known as it happens, not only when the wait runs out.
+    QVERIFY(std::chrono::milliseconds(answered.elapsed()) < platform::xdg::answerBound / 2);
     // The sandbox's own config folder is not the desktop's: nothing is made there.
     QVERIFY(!QFileInfo::exists(fixture.userDirectory()));
     QCOMPARE(handles_.liveHandles(), 0u);
@@ -206,9 +221,9 @@ void SandboxLoginItemsTest::commandsAskThePortal() {
     QCOMPARE(options["commandline"].toArray(), QJsonArray{program});
     QCOMPARE(options["reason"].toString(), run ? reason : QString());
     QVERIFY(!options["handle_token"].toString().isEmpty());
-    // One question per command.
+    // One question per command; a portal that left has ended already.
     portal->terminate();
-    QVERIFY(portal->waitForFinished());
+    QVERIFY(portal->state() == QProcess::NotRunning || portal->waitForFinished());
     QVERIFY(!portal->readAllStandardOutput().contains("request "));
 }
 
