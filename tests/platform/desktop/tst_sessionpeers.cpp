@@ -24,8 +24,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Long enough for a bus on this machine to answer, however loaded; a silent one costs this much.
-constexpr std::chrono::milliseconds bound(500);
+// A row that expects silence waits this long: a silent peer stays silent however long the wait.
+constexpr std::chrono::milliseconds silentBound(500);
+// A row that expects an answer waits up to this: long enough for a loaded machine to fork, connect
+// and be answered, and for libICE to try a socket that is not there a second time, a second later.
+constexpr std::chrono::seconds answerBound(10);
 
 // A socket bound to `name` (a path, or an abstract name after a zero byte); listening with
 // `backlog` unless that is negative.
@@ -57,12 +60,10 @@ UniqueFd tcpListener(int& port) {
     return socket;
 }
 
-// libICE tries a socket that is not there a second time, a second later.
-constexpr std::chrono::milliseconds sessionManagerBound(2500);
-
-bool unanswered(const platform::desktop::PeerQuestion& question,
-                std::chrono::milliseconds within = bound) {
-    return platform::desktop::unansweredQuestions({question}, within).front();
+// Whether the question goes unanswered, waiting as a row that expects `silent` does.
+bool unanswered(const platform::desktop::PeerQuestion& question, bool silent) {
+    return platform::desktop::unansweredQuestions({question}, silent ? silentBound : answerBound)
+        .front();
 }
 
 UniqueFd connectedTo(const std::string& path) {
@@ -182,7 +183,7 @@ void SessionPeersTest::tellsASilentBus() {
             QSKIP("dbus-daemon is not installed");
         address = daemonAddress_;
     }
-    QCOMPARE(unanswered(platform::desktop::busQuestion(address.toStdString())), silent);
+    QCOMPARE(unanswered(platform::desktop::busQuestion(address.toStdString()), silent), silent);
 }
 
 void SessionPeersTest::tellsASilentSessionManager_data() {
@@ -206,12 +207,13 @@ void SessionPeersTest::tellsASilentSessionManager_data() {
 void SessionPeersTest::tellsASilentSessionManager() {
     QFETCH(QString, networkIds);
     QFETCH(bool, silent);
-    QCOMPARE(unanswered(platform::desktop::sessionManagerQuestion(networkIds.toStdString()),
-                        sessionManagerBound),
-             silent);
+    QCOMPARE(
+        unanswered(platform::desktop::sessionManagerQuestion(networkIds.toStdString()), silent),
+        silent);
 }
 
-// Three silent peers cost one bound, not three; the one that answers is told apart.
+// Three silent peers cost one bound, not three, as asked one after the other; the one that
+// answers is told apart.
 void SessionPeersTest::asksAllAtOnce() {
     const std::string silent = "unix:path=" + path("silent").toStdString();
     QElapsedTimer timer;
@@ -222,9 +224,9 @@ void SessionPeersTest::asksAllAtOnce() {
          platform::desktop::sessionManagerQuestion("local/" +
                                                    QSysInfo::machineHostName().toStdString() + ':' +
                                                    path("silent").toStdString())},
-        std::chrono::seconds(3));
+        std::chrono::seconds(2));
     QCOMPARE(unanswered, std::vector<bool>({true, true, false, true}));
-    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 3 * 2000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void SessionPeersTest::findsTheAddressAsLibdbusDoes() {
