@@ -1,6 +1,6 @@
-// Qt backend of applicationMain: the checks made before Qt starts (the display, the session bus,
-// --help and --version), the QApplication, the program's interface, its place on the desktop and
-// the one running copy. Leaves every other command-line option to Qt.
+// Qt backend of applicationMain: the checks made before Qt starts (the display, the session's
+// peers, --help and --version), the QApplication, the program's interface, its place on the desktop
+// and the one running copy. Leaves every other command-line option to Qt.
 
 #include "platform/Application.h"
 
@@ -12,7 +12,7 @@
 #include "platform/desktop/DesktopIntegration.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "platform/desktop/FirstWindowWatch.h"
-#include "platform/desktop/SessionBusCheck.h"
+#include "platform/desktop/SessionPeers.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/LoadedInterfaceState.h"
 #include "platform/qt/ProgramName.h"
@@ -32,9 +32,9 @@ namespace platform {
 
 namespace {
 
-// Long enough for a bus that its session starts on demand at login; a hung one holds the window
+// Long enough for a bus that its session starts on demand at login; a hung peer holds the window
 // back no longer.
-constexpr std::chrono::seconds sessionBusAnswerBound(2);
+constexpr std::chrono::seconds peerAnswerBound(2);
 
 std::string programName(int argc, char** argv, const ApplicationDescription& description) {
     if (argc > 0 && argv[0] && argv[0][0] != '\0')
@@ -94,12 +94,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     if (const auto& platform = display.platformForQt())
         qputenv("QT_QPA_PLATFORM", platform->c_str());
     // Qt's accessibility bridge, first of all, would wait for ever on a bus that takes the
-    // connection and never answers, and the window with it.
-    if (desktop::sessionBusSilent(desktop::sessionBusAddress(), sessionBusAnswerBound)) {
-        std::fprintf(stderr, "%s: the session bus does not answer: running without it\n",
-                     program.c_str());
-        desktop::runWithoutSessionBus();
-    }
+    // connection and never answers, and the window with it; its session management likewise.
+    desktop::leaveOutSilentPeers(program, display.x11Connection(), peerAnswerBound);
+    desktop::surviveSessionManagerLoss();
     const QVariantMap launch = desktop::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);

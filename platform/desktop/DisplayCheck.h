@@ -26,6 +26,10 @@ public:
     // Wayland compositor without an X display, which Qt tries only in a session that says Wayland.
     const std::optional<std::string>& platformForQt() const { return platformForQt_; }
 
+    // The X connection the check opened, for more questions before Qt starts; null where Qt will
+    // not use X.
+    xcb_connection_t* x11Connection() const { return connection_.get(); }
+
     // Closes the X connection the check opened. Call it once Qt has its own connection: an X
     // server whose last client leaves resets itself, which would hold Qt's start back.
     void release() { connection_.reset(); }

@@ -344,5 +344,14 @@ e2e_close_window() {
     return 0
 }
 
+# e2e_quit WINDOW: chooses Quit from the keyboard (Ctrl+Q, where no desktop names other keys) once
+# the window has the focus, as a user does; true once the program has ended.
+e2e_quit() {
+    timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    e2e_wait_until 5 e2e_has_focus "$1" || return 1
+    xdotool key --clearmodifiers ctrl+q
+    e2e_wait_until 10 e2e_ended "$e2e_pid"
+}
+
 # awk as a calculator for the decimal numbers of the log: e2e_is "$a > 0".
 e2e_is() { awk "BEGIN { exit !($1) }"; }

@@ -10,24 +10,14 @@ source "$(dirname "$0")/../support/editions.sh"
 program=$1
 e2e_edition "$program"
 e2e_isolate_environment
-test_require xsm smproxy iceauth
+test_require smproxy
 e2e_start_xvfb
 e2e_start_window_manager
-export SM_SAVE_DIR="$e2e_tmp/sessions"
-mkdir -p "$SM_SAVE_DIR"
+source "$(dirname "$0")/xsm.sh"
 session=restore-test
 session_file="$SM_SAVE_DIR/.XSM-$session"
-
-# The first login's programs: smproxy, a client that asks to be restarted, and a note of the
-# session manager's address, which the clock is started with.
-cat >"$e2e_tmp/note-address" <<EOF
-#!/bin/sh
-echo \$\$ >"$e2e_tmp/note-address.pid"
-printf '%s\n' "\$SESSION_MANAGER" >"$e2e_tmp/session-manager"
-exec sleep 600
-EOF
-chmod +x "$e2e_tmp/note-address"
-printf '%s\n' smproxy "$e2e_tmp/note-address" >"$HOME/.xsmstartup"
+# The first login's programs: smproxy, a client that asks to be restarted.
+xsm_first_login smproxy
 
 # The processes below process $1: what xsm started is not the test's own child.
 descendants() {
@@ -45,28 +35,6 @@ adopt_session_programs() {
         e2e_pids+=("$pid")
     done
 }
-
-# xsm ended by a signal leaves its listening socket behind, named by its process id.
-xsm_pids=()
-remove_xsm_sockets() {
-    local pid
-    for pid in "${xsm_pids[@]}"; do
-        if [ -S "/tmp/.ICE-unix/$pid" ] && [ -O "/tmp/.ICE-unix/$pid" ]; then
-            rm -f "/tmp/.ICE-unix/$pid"
-        fi
-    done
-}
-trap 'e2e_cleanup; remove_xsm_sockets' EXIT
-
-start_xsm() {
-    xsm "$@" >"$e2e_tmp/xsm.log" 2>&1 &
-    xsm_pid=$!
-    e2e_pids+=("$xsm_pid")
-    xsm_pids+=("$xsm_pid")
-    e2e_wait_until 20 xsm_window >/dev/null || test_fail "xsm showed no window: $(cat "$e2e_tmp/xsm.log")"
-}
-
-xsm_window() { xdotool search --onlyvisible --name "^xsm: " 2>/dev/null | head -n1 | grep .; }
 
 # Prints "X Y W H" of each Athena button of window $1, one a line, in screen coordinates.
 buttons() {
@@ -107,10 +75,8 @@ session_saved() { [ -s "$session_file" ] && grep -q smproxy "$session_file"; }
 
 # --- First login: the clock runs as a client of the session manager.
 start_xsm
-e2e_wait_until 20 test -s "$e2e_tmp/session-manager" || test_fail "xsm started nothing"
-# Started apart from xsm, as it starts every program: it is not among xsm's descendants.
-e2e_pids+=("$(cat "$e2e_tmp/note-address.pid")")
-SESSION_MANAGER=$(cat "$e2e_tmp/session-manager") e2e_launch "$program" "$(e2e_time_from_event -86400)"
+xsm_wait_for_address
+SESSION_MANAGER=$session_manager e2e_launch "$program" "$(e2e_time_from_event -86400)"
 e2e_wait_for_window "$e2e_pid" 30 >/dev/null || test_fail "no window appeared"
 
 # --- Logout: Shutdown, With Checkpoint, a name for the session, Shutdown.

@@ -29,11 +29,13 @@ function(include_kind header quoted out)
         set(kind display)
     elseif(header MATCHES "^dbus/")
         set(kind libdbus)
+    elseif(header MATCHES "^X11/ICE/")
+        set(kind libICE)
     elseif(header MATCHES "^[a-z_]+$")
         set(kind std)
-    elseif(header MATCHES "^(sys/)?[a-z]+\\.h$")
-        # The C library's and POSIX's headers, all lower case with one optional sys/ folder;
-        # the toolkits' headers have folders of their own and are told apart above.
+    elseif(header MATCHES "^((sys|netinet)/)?[a-z]+\\.h$")
+        # The C library's and POSIX's headers, all lower case with one optional sys/ or netinet/
+        # folder; the toolkits' headers have folders of their own and are told apart above.
         set(kind posix)
     else()
         set(kind unknown)
@@ -54,7 +56,7 @@ set(allowed_platform/core platform/core platform-headers posix)
 set(allowed_platform/xdg platform/xdg platform/core platform-headers posix GLib)
 set(allowed_platform/qt platform/qt platform/xdg platform/core platform-headers posix Qt moc)
 set(allowed_platform/desktop platform/desktop platform/qt platform/xdg platform/core platform-headers
-    posix Qt display libdbus moc)
+    posix Qt display libdbus libICE moc)
 # A backend's tests may reach its internals, and what that backend may include; every other test
 # and the benchmarks go through the public headers.
 set(test_tools tests/support Qt posix moc)

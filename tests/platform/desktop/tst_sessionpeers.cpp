@@ -1,7 +1,8 @@
-// The session-bus check against sockets of its own: listeners that never answer, addresses that
-// lead nowhere, the forms it leaves to libdbus, and a real dbus-daemon where one is installed.
+// The checks of the session's peers against sockets of their own: listeners that never answer, as a
+// bus and as a session manager, addresses that lead nowhere, the forms left to libdbus, and a real
+// dbus-daemon where one is installed.
 
-#include "platform/desktop/SessionBusCheck.h"
+#include "platform/desktop/SessionPeers.h"
 #include "platform/xdg/UniqueFd.h"
 #include "tests/support/AutostartFixture.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -22,8 +24,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Long enough for a bus on this machine to answer, however loaded; a silent one costs this much.
-constexpr std::chrono::milliseconds bound(500);
+// A row that expects silence waits this long: a silent peer stays silent however long the wait.
+constexpr std::chrono::milliseconds silentBound(500);
+// A row that expects an answer waits up to this: long enough for a loaded machine to fork, connect
+// and be answered, and for libICE to try a socket that is not there a second time, a second later.
+constexpr std::chrono::seconds answerBound(10);
 
 // A socket bound to `name` (a path, or an abstract name after a zero byte); listening with
 // `backlog` unless that is negative.
@@ -40,6 +45,27 @@ UniqueFd boundSocket(const std::string& name, int backlog) {
     return socket;
 }
 
+// A TCP listener on the loopback address that never accepts; its port in `port`.
+UniqueFd tcpListener(int& port) {
+    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (!socket || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(socket.get(), 16) != 0 ||
+        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    port = ntohs(address.sin_port);
+    return socket;
+}
+
+// Whether the question goes unanswered, waiting as a row that expects `silent` does.
+bool unanswered(const platform::desktop::PeerQuestion& question, bool silent) {
+    return platform::desktop::unansweredQuestions({question}, silent ? silentBound : answerBound)
+        .front();
+}
+
 UniqueFd connectedTo(const std::string& path) {
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
@@ -52,7 +78,7 @@ UniqueFd connectedTo(const std::string& path) {
 
 } // namespace
 
-class SessionBusCheckTest : public QObject {
+class SessionPeersTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,6 +86,9 @@ private slots:
     void cleanupTestCase();
     void tellsASilentBus_data();
     void tellsASilentBus();
+    void tellsASilentSessionManager_data();
+    void tellsASilentSessionManager();
+    void asksAllAtOnce();
     void findsTheAddressAsLibdbusDoes();
 
 private:
@@ -73,13 +102,15 @@ private:
     UniqueFd refusing_;
     UniqueFd queueFull_;
     UniqueFd queued_;
+    UniqueFd silentTcp_;
+    int silentTcpPort_ = 0;
     QProcess daemon_;
     QString daemonAddress_;
 };
 
 // Listeners that never accept: the kernel takes each connection all the same, as it does for a
 // stopped bus.
-void SessionBusCheckTest::initTestCase() {
+void SessionPeersTest::initTestCase() {
     QVERIFY(directory_.isValid());
     abstractName_ = "orvanta-silent-" + std::to_string(QCoreApplication::applicationPid());
     silent_ = boundSocket(path("silent").toStdString(), 16);
@@ -89,7 +120,9 @@ void SessionBusCheckTest::initTestCase() {
     // A queue of none, filled by one connection that is never taken: the next is turned away.
     queueFull_ = boundSocket(path("full").toStdString(), 0);
     queued_ = connectedTo(path("full").toStdString());
-    QVERIFY(silent_ && silentAbstract_ && silentWithComma_ && refusing_ && queueFull_ && queued_);
+    silentTcp_ = tcpListener(silentTcpPort_);
+    QVERIFY(silent_ && silentAbstract_ && silentWithComma_ && refusing_ && queueFull_ && queued_ &&
+            silentTcp_);
 
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
@@ -101,14 +134,14 @@ void SessionBusCheckTest::initTestCase() {
     daemonAddress_ = QString::fromUtf8(daemon_.readLine()).trimmed();
 }
 
-void SessionBusCheckTest::cleanupTestCase() {
+void SessionPeersTest::cleanupTestCase() {
     if (daemon_.state() != QProcess::NotRunning) {
         daemon_.terminate();
         daemon_.waitForFinished();
     }
 }
 
-void SessionBusCheckTest::tellsASilentBus_data() {
+void SessionPeersTest::tellsASilentBus_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("silent");
     const QString silent = u"unix:path="_s + path("silent");
@@ -128,16 +161,21 @@ void SessionBusCheckTest::tellsASilentBus_data() {
         << u"unix:path="_s + path("silent") + u",abstract=x"_s << false;
     QTest::newRow("missing") << missing << false;
     QTest::newRow("refusing") << u"unix:path="_s + path("refusing") << false;
-    QTest::newRow("tcp first, left to libdbus")
-        << u"tcp:host=127.0.0.1,port=9;"_s + silent << false;
-    QTest::newRow("autolaunch, left to libdbus") << u"autolaunch:"_s << false;
+    const QString silentTcp = u"tcp:host=127.0.0.1,port="_s + QString::number(silentTcpPort_);
+    QTest::newRow("tcp") << silentTcp << true;
+    QTest::newRow("tcp by name, ipv4")
+        << u"tcp:host=localhost,family=ipv4,port="_s + QString::number(silentTcpPort_) << true;
+    QTest::newRow("tcp refused, then silent") << u"tcp:host=127.0.0.1,port=9;"_s + silent << true;
+    QTest::newRow("silent, then autolaunch, left to libdbus")
+        << silent + u";autolaunch:"_s << false;
+    QTest::newRow("unixexec, left to libdbus") << u"unixexec:path=/bin/true"_s << false;
     QTest::newRow("disabled") << u"disabled:"_s << false;
     QTest::newRow("not an address") << u"unix:path"_s << false;
     QTest::newRow("none") << QString() << false;
     QTest::newRow("dbus-daemon") << u"dbus-daemon"_s << false;
 }
 
-void SessionBusCheckTest::tellsASilentBus() {
+void SessionPeersTest::tellsASilentBus() {
     QFETCH(QString, address);
     QFETCH(bool, silent);
     if (address == u"dbus-daemon"_s) {
@@ -145,10 +183,53 @@ void SessionBusCheckTest::tellsASilentBus() {
             QSKIP("dbus-daemon is not installed");
         address = daemonAddress_;
     }
-    QCOMPARE(platform::desktop::sessionBusSilent(address.toStdString(), bound), silent);
+    QCOMPARE(unanswered(platform::desktop::busQuestion(address.toStdString()), silent), silent);
 }
 
-void SessionBusCheckTest::findsTheAddressAsLibdbusDoes() {
+void SessionPeersTest::tellsASilentSessionManager_data() {
+    QTest::addColumn<QString>("networkIds");
+    QTest::addColumn<bool>("silent");
+    // libICE connects to a local socket only where the name is this machine's.
+    const QString host = QSysInfo::machineHostName();
+    const QString local = u"local/"_s + host + u':';
+    QTest::newRow("local path") << local + path("silent") << true;
+    QTest::newRow("missing, then silent")
+        << local + path("missing") + u",unix/"_s + host + u':' + path("silent") << true;
+    QTest::newRow("tcp") << u"tcp/127.0.0.1:"_s + QString::number(silentTcpPort_) << true;
+    QTest::newRow("missing") << local + path("missing") << false;
+    QTest::newRow("refusing") << local + path("refusing") << false;
+    QTest::newRow("another machine's socket")
+        << u"local/elsewhere.invalid:"_s + path("silent") << false;
+    QTest::newRow("nonsense") << u"nonsense"_s << false;
+    QTest::newRow("none") << QString() << false;
+}
+
+void SessionPeersTest::tellsASilentSessionManager() {
+    QFETCH(QString, networkIds);
+    QFETCH(bool, silent);
+    QCOMPARE(
+        unanswered(platform::desktop::sessionManagerQuestion(networkIds.toStdString()), silent),
+        silent);
+}
+
+// Three silent peers cost one bound, not three, as asked one after the other; the one that
+// answers is told apart.
+void SessionPeersTest::asksAllAtOnce() {
+    const std::string silent = "unix:path=" + path("silent").toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<bool> unanswered = platform::desktop::unansweredQuestions(
+        {platform::desktop::busQuestion(silent), platform::desktop::busQuestion(silent),
+         platform::desktop::busQuestion("unix:path=" + path("missing").toStdString()),
+         platform::desktop::sessionManagerQuestion("local/" +
+                                                   QSysInfo::machineHostName().toStdString() + ':' +
+                                                   path("silent").toStdString())},
+        std::chrono::seconds(2));
+    QCOMPARE(unanswered, std::vector<bool>({true, true, false, true}));
+    QVERIFY2(timer.elapsed() < 3 * 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void SessionPeersTest::findsTheAddressAsLibdbusDoes() {
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(directory_.path()));
     const ScopedEnvironment unset("DBUS_SESSION_BUS_ADDRESS", {}); // empty counts as unset
     const std::string none = platform::desktop::sessionBusAddress();
@@ -168,6 +249,6 @@ void SessionBusCheckTest::findsTheAddressAsLibdbusDoes() {
     QCOMPARE(fromTheEnvironment, std::string("unix:abstract=given"));
 }
 
-QTEST_GUILESS_MAIN(SessionBusCheckTest)
+QTEST_GUILESS_MAIN(SessionPeersTest)
 
-#include "tst_sessionbuscheck.moc"
+#include "tst_sessionpeers.moc"
