@@ -75,6 +75,8 @@ void applySizePolicy(QWidget& widget) {
 // to the tray comes back as a new X window without a position hint: one that the window manager
 // moved (a title-bar drag, a keyboard move) would come back wherever new windows go (xfwm4: the
 // screen's centre). So a window the program hides is placed where it was, which Qt then hints.
+// Shown again, it is given back its geometry through Qt's restoreGeometry, which moves a place that
+// the screens of now no longer hold (a monitor unplugged, a lower resolution) onto one of them.
 class PlaceKeeper final : public QObject {
 public:
     explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
@@ -83,15 +85,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Spontaneous hides are the window manager's (minimizing), which keeps the place itself.
-        if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-            qt::programPlacesWindows())
+        // Spontaneous hides and shows are the window manager's (minimizing), which keeps the place
+        // itself.
+        if (watched != &window_ || event->spontaneous() || !qt::programPlacesWindows())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Hide) {
+            kept_ = window_.saveGeometry();
             window_.move(window_.pos());
+        } else if (event->type() == QEvent::Show && !kept_.isEmpty()) {
+            window_.restoreGeometry(kept_);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QWidget& window_;
+    QByteArray kept_;
 };
 
 } // namespace
