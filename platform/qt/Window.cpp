@@ -71,12 +71,21 @@ void applySizePolicy(QWidget& widget) {
     }
 }
 
+// As Qt's fit below reckons it: a screen's area less the desktop's panels.
+bool whollyOnAScreen(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
+        return screen->availableGeometry().contains(frame);
+    });
+}
+
 // Qt places a window shown again anew unless the program itself has placed it, and a window closed
 // to the tray comes back as a new X window without a position hint: one that the window manager
 // moved (a title-bar drag, a keyboard move) would come back wherever new windows go (xfwm4: the
 // screen's centre). So a window the program hides is placed where it was, which Qt then hints.
-// Shown again, it is given back its geometry through Qt's restoreGeometry, which moves a place that
-// the screens of now no longer hold (a monitor unplugged, a lower resolution) onto one of them.
+// A place that the screens of now no longer hold wholly (a monitor unplugged, a lower resolution)
+// is fitted onto one by Qt's restoreGeometry; only then, for that fit also nudges a window that it
+// finds too near the top edge for its guess at the title bar.
 class PlaceKeeper final : public QObject {
 public:
     explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
@@ -92,7 +101,8 @@ protected:
         if (event->type() == QEvent::Hide) {
             kept_ = window_.saveGeometry();
             window_.move(window_.pos());
-        } else if (event->type() == QEvent::Show && !kept_.isEmpty()) {
+        } else if (event->type() == QEvent::Show && !kept_.isEmpty() &&
+                   !whollyOnAScreen(window_.frameGeometry())) {
             window_.restoreGeometry(kept_);
         }
         return QObject::eventFilter(watched, event);
