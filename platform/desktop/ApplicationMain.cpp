@@ -100,6 +100,8 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     const QVariantMap launch = desktop::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);
+    if (const std::optional<int> status = desktop::refuseUnknownOptions(argc, argv, program))
+        return *status;
     // Outlives the interface and the desktop integration, which it is handed to.
     Application running;
     display.release();

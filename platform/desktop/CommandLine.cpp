@@ -1,14 +1,12 @@
 // Qt backend: --help (-h) and --version, read from the program's bundle without a QApplication,
-// and a usage error for an option that neither the program nor Qt takes. Leaves every other
-// argument to Qt, which reads its own options and ignores the rest.
+// and a usage error for an option left over once Qt has taken its own. Leaves knowing which
+// options are Qt's to Qt: they differ between its releases and its window systems.
 
 #include "platform/desktop/CommandLine.h"
 
 #include <QFile>
 #include <QString>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -60,26 +58,6 @@ int print(const std::string& text, const std::string& program) {
     return 0;
 }
 
-// The options that QGuiApplication, QApplication and the xcb platform read, each also written
-// with two dashes; those of the first list take the next argument as their value.
-constexpr std::array qtOptionsWithValue{
-    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-    "style",       "stylesheet",         "name",          "visual"};
-constexpr std::array qtFlags{"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
-// Written with their value after "=".
-constexpr std::array qtOptionsWithInlineValue{"style=", "stylesheet=", "qmljsdebugger="};
-
-bool listed(const auto& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool startsWithListed(const auto& prefixes, std::string_view name) {
-    return std::any_of(
-        prefixes.begin(), prefixes.end(),
-        [name](std::string_view prefix) { return name.starts_with(prefix); });
-}
-
 // Like the GNU tools: the wrong option, where the usage is, and status 2.
 int usageError(std::string_view option, const std::string& program) {
     std::fprintf(stderr,
@@ -101,12 +79,16 @@ std::optional<int> answerInformationOptions(int argc, char** argv, const std::st
             return print(versionText(program), program);
         if (argument == "--")
             break;
-        if (argument.size() < 2 || argument[0] != '-')
-            continue;
-        std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
-        if (listed(qtOptionsWithValue, name))
-            ++index;
-        else if (!listed(qtFlags, name) && !startsWithListed(qtOptionsWithInlineValue, name))
+    }
+    return std::nullopt;
+}
+
+std::optional<int> refuseUnknownOptions(int argc, char** argv, const std::string& program) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--")
+            break;
+        if (argument.size() >= 2 && argument[0] == '-')
             return usageError(argument, program);
     }
     return std::nullopt;

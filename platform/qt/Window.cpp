@@ -71,10 +71,21 @@ void applySizePolicy(QWidget& widget) {
     }
 }
 
+// As Qt's fit below reckons it: a screen's area less the desktop's panels.
+bool whollyOnAScreen(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
+        return screen->availableGeometry().contains(frame);
+    });
+}
+
 // Qt places a window shown again anew unless the program itself has placed it, and a window closed
 // to the tray comes back as a new X window without a position hint: one that the window manager
 // moved (a title-bar drag, a keyboard move) would come back wherever new windows go (xfwm4: the
 // screen's centre). So a window the program hides is placed where it was, which Qt then hints.
+// A place that the screens of now no longer hold wholly (a monitor unplugged, a lower resolution)
+// is fitted onto one by Qt's restoreGeometry; only then, for that fit also nudges a window that it
+// finds too near the top edge for its guess at the title bar.
 class PlaceKeeper final : public QObject {
 public:
     explicit PlaceKeeper(QWidget& window) : QObject(&window), window_(window) {
@@ -83,15 +94,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Spontaneous hides are the window manager's (minimizing), which keeps the place itself.
-        if (watched == &window_ && event->type() == QEvent::Hide && !event->spontaneous() &&
-            qt::programPlacesWindows())
+        // Spontaneous hides and shows are the window manager's (minimizing), which keeps the place
+        // itself.
+        if (watched != &window_ || event->spontaneous() || !qt::programPlacesWindows())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::Hide) {
+            kept_ = window_.saveGeometry();
             window_.move(window_.pos());
+        } else if (event->type() == QEvent::Show && !kept_.isEmpty() &&
+                   !whollyOnAScreen(window_.frameGeometry())) {
+            window_.restoreGeometry(kept_);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QWidget& window_;
+    QByteArray kept_;
 };
 
 } // namespace

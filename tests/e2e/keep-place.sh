@@ -3,14 +3,16 @@
 # pressed in its upper or lower half, or by the title bar (the window manager's own move). Each time
 # the window is closed to the tray and brought back, by the tray icon or by starting the clock
 # again; it must come back at the same place and carry that place as a position hint (USPosition),
-# which window managers that place new windows at the centre (xfwm4) honour.
+# which window managers that place new windows at the centre (xfwm4) honour. A place that the screen
+# no longer holds when the window comes back (a lower resolution, a monitor gone) gives way to one
+# wholly on the screen of now.
 # Usage: keep-place.sh PROGRAM openbox|xfwm4
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 window_manager=$2
 e2e_edition "$program"
 e2e_isolate_environment
-test_require trayer
+test_require trayer xrandr
 e2e_start_xvfb
 e2e_start_bus
 case "$window_manager" in
@@ -77,10 +79,13 @@ tray_icon() {
     return 1
 }
 
-# close_and_bring_back tray|start: closes the window to the tray and brings it back.
-close_and_bring_back() {
+close_to_tray() {
     e2e_close_window "$window"
     e2e_wait_until 10 e2e_window_gone "$window" || test_fail "$case: the window did not close"
+}
+
+# bring_back tray|start: brings the window closed to the tray back.
+bring_back() {
     case "$1" in
     tray)
         e2e_wait_until 20 tray_icon >/dev/null || test_fail "$case: no tray icon"
@@ -90,6 +95,11 @@ close_and_bring_back() {
     esac
     e2e_wait_until 10 clock_window >/dev/null || test_fail "$case: the window did not come back"
     window=$(clock_window)
+}
+
+close_and_bring_back() {
+    close_to_tray
+    bring_back "$1"
 }
 
 # place_kept CASE MOVE... : moves the window with MOVE, closes it and brings it back both ways.
@@ -114,5 +124,48 @@ place_kept() {
 place_kept "a drag by the title bar" drag_from 8 -70 -30
 place_kept "a drag pressed in the lower half" drag_from 90 80 -50
 place_kept "a drag pressed near the top" drag_from 34 -60 40
+
+root_size() { xwininfo -root | awk '/^  Width:/ { w = $NF } /^  Height:/ { h = $NF } END { print w "x" h }'; }
+
+screen_is() { [ "$(root_size)" = "$1" ]; }
+
+# set_screen WIDTHxHEIGHT: the X screen made that size. Xvfb's one output keeps its mode, so a
+# smaller screen turns it off, which xrandr reports as an error; at the full size it goes on again.
+set_screen() {
+    xrandr --fb "$1" >/dev/null 2>&1 || true
+    [ "$1" != 1280x1024 ] || xrandr --output screen --auto >/dev/null 2>&1 || true
+    e2e_wait_until 5 screen_is "$1" || test_fail "the screen is $(root_size), not $1"
+}
+
+# on_screen WIDTHxHEIGHT: whether the window and its title bar lie wholly on a screen of that size
+# (Qt's fit to the screen leaves the frame's border, a pixel or a few, out of its count).
+on_screen() {
+    local x y width height top
+    read -r x y <<<"$(window_position)"
+    read -r width height <<<"$(xwininfo -id "$window" |
+        awk '/^  Width:/ { w = $NF } /^  Height:/ { h = $NF } END { print w, h }')"
+    top=$(frame_top)
+    [ "$x" -ge 0 ] && [ $((y - top)) -ge 0 ] && [ $((x + width)) -le "${1%x*}" ] &&
+        [ $((y + height)) -le "${1#*x}" ]
+}
+
+# Left in the lower right of the full screen, brought back onto a smaller one (the tray stays on it
+# only where the width does).
+while read -r smaller way; do
+    case="a place off a screen made $smaller"
+    set_screen 1280x1024
+    timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    read -r x y <<<"$(window_position)"
+    drag_from 8 $((1280 - 320 - x)) $((1024 - 120 - y))
+    close_to_tray
+    set_screen "$smaller"
+    bring_back "$way"
+    e2e_wait_until 5 on_screen "$smaller" ||
+        test_fail "$case, back by $way: the window came back at $(window_position), not on the screen"
+    test_note "$case, back by $way: at $(window_position)"
+done <<'EOF'
+640x480 start
+1280x480 tray
+EOF
 e2e_running "$e2e_pid" || test_fail "the program ended"
 echo "PASS"
