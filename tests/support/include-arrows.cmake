@@ -1,6 +1,6 @@
-# Holds every #include of the shipped code, the tests and the benchmarks to the arrows the README's
-# layout section draws: a layer includes its own files and the layers and libraries it points to,
-# nothing else.
+# Holds every #include of the shipped code, the tests and the benchmarks to the arrows that
+# docs/building.md draws: a layer includes its own files and the layers and libraries it points
+# to, nothing else.
 # Run as: cmake -DSOURCE_DIR=<tree> -P include-arrows.cmake
 cmake_minimum_required(VERSION 3.25)
 
