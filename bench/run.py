@@ -676,6 +676,9 @@ def main():
     use_callgrind = not args.no_callgrind and shutil.which("valgrind")
 
     plain = [program for program in programs if "GNOME" not in program.name]
+    # A program just built has its pages dirty in the page cache until they are written back, and
+    # smaps counts them as its Private_Dirty memory.
+    os.sync()
     with (tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp,
           Session(Path(temp), not args.no_bus) as session):
         workdir = Path(temp)
