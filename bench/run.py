@@ -692,7 +692,7 @@ def main():
               file=sys.stderr)
         start_up = measure_start_up(session, mapwatch, programs, runs, extra_env)
         for name, times in start_up.items():
-            print(f"bench: start-up ms of {name}: " + " ".join(f"{t:.0f}" for t in times),
+            print(f"bench: start-up ms of {name}: " + " ".join(f"{t:.1f}" for t in times),
                   file=sys.stderr)
         resident = {program.name: [] for program in programs}
         for round_ in range(rounds):
