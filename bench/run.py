@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Measures both clock programs side by side with the bare Qt baseline and prints one table.
 
-Runs everything under its own Xvfb, openbox and D-Bus session bus (none with --no-bus, as on a
-desktop without one): start-up (exec to the first window mapped, watched from outside), memory
+Runs everything under its own Xvfb, openbox and D-Bus session bus (with --no-bus an address where
+no bus is, as on a desktop without one: unset, libdbus would start one through X11 where dbus-x11
+is installed): start-up (exec to the first window mapped, watched from outside), memory
 (RSS, PSS), idle cost (context switches, CPU time, threads, wakeups), one tick's instructions under
 callgrind, a simulated year of ticks, and the run-at-startup commands in an autostart folder of many
 other entries.
@@ -12,6 +13,12 @@ before its event (the baseline counts down to the 2015 event): the figures are t
 that counts down, the case that runs all day. Only the wall clock is moved; the monotonic clock
 that drives Qt's timers and file times are left alone.
 
+Each figure of a clock is given against the baseline with its spread: start-up as the median of
+the rounds' ratios (each round starts every program once, in a rotated order) with a bootstrap
+95 % interval, memory as the difference of each round (all programs run side by side) with its
+least and greatest. Whatever the run starts, and whatever those start in turn (a bus's activated
+services), is ended before it returns.
+
 --quick (what CI runs, in some 30 s): 3 start-up runs, memory 1 s after the map, a 2 s idle
 window, callgrind over the launch and the first timer tick (run alongside the rest), a day of
 simulated ticks, the run-at-startup commands among 1,000 and 10,000 entries. Figures only; no
@@ -20,6 +27,7 @@ timing is asserted.
 
 import argparse
 import contextlib
+import ctypes
 import os
 import random
 import re
@@ -44,6 +52,9 @@ FAKETIME_LIBRARY = Path("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1")
 # How far before its event each program's clock starts: 100 days, 3 hours and a minute, so that
 # an hour (and a minute) boundary is crossed about a minute after start.
 LEAD_SECONDS = 100 * 86400 + 3 * 3600 + 60
+
+PR_SET_CHILD_SUBREAPER = 36
+BOOTSTRAP_SAMPLES = 2000
 
 SANITIZER_SETTINGS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
@@ -106,6 +117,37 @@ def programs_in(build_dir, gnome):
 # --- the session: Xvfb, openbox, D-Bus ---------------------------------------------------------
 
 
+def children_of(parent):
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        with contextlib.suppress(OSError):
+            # The parent's pid is the second field after the command's name in parentheses.
+            if int((entry / "stat").read_text().rpartition(")")[2].split()[1]) == parent:
+                found.append(int(entry.name))
+    return found
+
+
+def end_orphans():
+    """Ends and reaps the processes that came to this one as their subreaper, asked first."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        left = children_of(os.getpid())
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, sig)
+        deadline = time.monotonic() + 5
+        while left and time.monotonic() < deadline:
+            for pid in list(left):
+                with contextlib.suppress(ChildProcessError):
+                    if os.waitpid(pid, os.WNOHANG)[0] == 0:
+                        continue
+                left.remove(pid)
+            time.sleep(0.05)
+        if not left:
+            return
+
+
 class Session:
     """A display, a window manager and (unless told otherwise) a session bus of our own, ended on
     exit."""
@@ -113,10 +155,14 @@ class Session:
     def __init__(self, workdir, with_bus=True):
         self.workdir = workdir
         self.with_bus = with_bus
+        self.has_bus = False
         self.processes = []
         self.env = {}
 
     def __enter__(self):
+        # What the run's programs leave running when they end (a bus's activated services, a
+        # daemon that forks away) comes to this process, which ends it on exit.
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         read_end, write_end = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -153,6 +199,11 @@ class Session:
         }
         if self.with_bus and shutil.which("dbus-daemon"):
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus()
+            self.has_bus = True
+        else:
+            # Named, not unset: without an address libdbus starts a bus through X11 where dbus-x11
+            # is installed, and the run would measure that bus.
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={self.workdir / 'no-session-bus'}"
         self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
@@ -190,6 +241,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+        end_orphans()
+
 
     def program_env(self, program, extra, preload="LD_PRELOAD"):
         env = dict(self.env)
@@ -324,28 +377,61 @@ def measure_start_up(session, mapwatch, programs, runs, extra_env):
     return times
 
 
-def measure_resident(session, mapwatch, program, extra_env, settle_seconds, idle_seconds):
-    """Memory 5 s after the map and after 60 s; idle cost over the 2 minutes from 5 s."""
-    running = launch(mapwatch, program, session, extra_env)
+def rss_by_mapping(pid, program_path):
+    """Resident kB of each mapped file (the program's own as "program"), the heap and the rest of
+    the anonymous memory, from /proc/PID/smaps."""
+    found = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                path = fields[5] if len(fields) > 5 else "[anonymous]"
+                name = "program" if path == program_path else Path(path).name if (
+                    path.startswith("/")) else path
+            elif fields[0] == "Rss:":
+                found[name] = found.get(name, 0) + int(fields[1])
+    return found
+
+
+def measure_resident(session, mapwatch, programs, extra_env, settle_seconds, idle_seconds, round_):
+    """One round, all programs side by side: memory 5 s after the map and after 60 s; idle cost
+    over the idle window from 5 s."""
+    order = programs[round_ % len(programs):] + programs[:round_ % len(programs)]
+    running = []
     try:
-        figures = {}
-        running.sleep_until(settle_seconds)
-        figures["memory early"] = memory_kb(running.pid)
-        start = counters(running.pid)
+        for program in order:
+            # A bus of its own each: a copy of a program on the same bus hands over and ends.
+            own_env = dict(extra_env)
+            if session.has_bus:
+                own_env["DBUS_SESSION_BUS_ADDRESS"] = session.start_bus()
+            running.append((program, launch(mapwatch, program, session, own_env)))
+        figures = {program.name: {} for program in programs}
+        starts = {}
+        for program, launched in running:
+            launched.sleep_until(settle_seconds)
+            figures[program.name]["memory early"] = memory_kb(launched.pid)
+            starts[program.name] = counters(launched.pid)
         if settle_seconds + idle_seconds >= 60:
-            running.sleep_until(60)
-            figures["memory 60 s"] = memory_kb(running.pid)
-        running.sleep_until(settle_seconds + idle_seconds)
-        end = counters(running.pid)
-        figures["threads"] = len(end.voluntary)
-        figures["threads gone"] = len(set(start.voluntary) - set(end.voluntary))
-        figures["wakeups/min"] = delta(start.voluntary, end.voluntary) * 60 / idle_seconds
-        figures["switches"] = (delta(start.voluntary, end.voluntary) +
-                               delta(start.involuntary, end.involuntary))
-        figures["cpu ms"] = (end.cpu_ns - start.cpu_ns) / 1e6
+            for program, launched in running:
+                launched.sleep_until(60)
+                figures[program.name]["memory 60 s"] = memory_kb(launched.pid)
+                figures[program.name]["mappings"] = rss_by_mapping(
+                    launched.pid, os.path.realpath(program.command[0]))
+        for program, launched in running:
+            launched.sleep_until(settle_seconds + idle_seconds)
+            start, end = starts[program.name], counters(launched.pid)
+            figures[program.name].update({
+                "threads": len(end.voluntary),
+                "wakeups/min": delta(start.voluntary, end.voluntary) * 60 / idle_seconds,
+                "switches": (delta(start.voluntary, end.voluntary) +
+                             delta(start.involuntary, end.involuntary)),
+                "cpu ms": (end.cpu_ns - start.cpu_ns) / 1e6,
+            })
         return figures
     finally:
-        running.stop()
+        for _, launched in running:
+            launched.stop()
 
 
 def measure_first_map_memory(session, mapwatch, program, extra_env, settle_seconds):
@@ -391,18 +477,18 @@ def start_ticks(session, programs, workdir, extra_env):
     one dump holds one whole period: the tick, the repaint it causes and the idle time up to the
     next one, over all threads."""
     running = []
-    # Beside the start-up runs of the same programs.
-    extra_env = dict(extra_env)
-    if "DBUS_SESSION_BUS_ADDRESS" in session.env:
-        extra_env["DBUS_SESSION_BUS_ADDRESS"] = session.start_bus()
     for index, program in enumerate(programs):
+        # A bus of its own each, beside the start-up runs and the other copies of a program.
+        own_env = dict(extra_env)
+        if session.has_bus:
+            own_env["DBUS_SESSION_BUS_ADDRESS"] = session.start_bus()
         out_dir = workdir / f"callgrind-{index}"
         out_dir.mkdir()
         command = ["valgrind", "--tool=callgrind", f"--dump-before={program.tick_function}",
                    "--compress-strings=no", "--compress-pos=no",
                    f"--callgrind-out-file={out_dir}/callgrind.out",
                    f"--log-file={out_dir}/valgrind.log"] + program.command
-        process = subprocess.Popen(command, env=session.program_env(program, extra_env),
+        process = subprocess.Popen(command, env=session.program_env(program, own_env),
                                    stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
         running.append((program, process, out_dir))
     return running
@@ -478,12 +564,21 @@ def ratio(value, base):
     return f"{value / base:.2f}x"
 
 
+def ratio_interval(values, base, rng):
+    """The median of the paired rounds' ratios and a bootstrap 95 % interval of it."""
+    ratios = [value / reference for value, reference in zip(values, base)]
+    medians = sorted(statistics.median(rng.choices(ratios, k=len(ratios)))
+                     for _ in range(BOOTSTRAP_SAMPLES))
+    return (statistics.median(ratios), medians[int(0.025 * BOOTSTRAP_SAMPLES)],
+            medians[int(0.975 * BOOTSTRAP_SAMPLES) - 1])
+
+
 def print_table(columns, rows):
     width = max(len(label) for label, _ in rows) + 2
-    header = "".join(f"{name:>22}" for name in columns)
+    header = "".join(f"{name:>26}" for name in columns)
     print(f"{'':<{width}}{header}")
     for label, cells in rows:
-        print(f"{label:<{width}}" + "".join(f"{cell:>22}" for cell in cells))
+        print(f"{label:<{width}}" + "".join(f"{cell:>26}" for cell in cells))
 
 
 def row(programs, label, values, fmt, with_ratio=True):
@@ -501,18 +596,42 @@ def row(programs, label, values, fmt, with_ratio=True):
     return (label, cells)
 
 
+def mapping_rows(programs, resident):
+    """The mappings whose resident size differs from the baseline's by 16 kB or more."""
+    differences = {}
+    for program in programs:
+        if program.baseline not in resident:
+            continue
+        pairs = [(figures.get("mappings"), reference.get("mappings")) for figures, reference in
+                 zip(resident[program.name], resident[program.baseline])]
+        pairs = [(mine, theirs) for mine, theirs in pairs if mine and theirs]
+        for name in {name for mine, theirs in pairs for name in (*mine, *theirs)}:
+            differences.setdefault(name, {})[program.name] = statistics.median(
+                mine.get(name, 0) - theirs.get(name, 0) for mine, theirs in pairs)
+    shown = sorted((name for name, found in differences.items()
+                    if max(abs(value) for value in found.values()) >= 16),
+                   key=lambda name: -max(differences[name].values()))
+    columns = [program.name for program in programs if program.baseline in resident]
+    return [(name, [f"{differences[name].get(column, 0):+.0f}" for column in columns])
+            for name in shown]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", type=Path,
                         default=Path(__file__).resolve().parent.parent / "build")
     parser.add_argument("--quick", action="store_true", help="a short run that CI uses")
-    parser.add_argument("--runs", type=int, help="start-up runs of each program (15; quick 3)")
+    parser.add_argument("--runs", type=int, help="start-up rounds (15; quick 3)")
+    parser.add_argument("--rounds", type=int,
+                        help="memory and idle rounds, all programs side by side (3; quick 1)")
     parser.add_argument("--idle", type=float, help="seconds of idle cost (120; quick 2)")
     parser.add_argument("--no-callgrind", action="store_true", help="skip the tick's instructions")
     parser.add_argument("--no-gnome", action="store_true",
                         help="skip the rows under XDG_CURRENT_DESKTOP=GNOME")
     parser.add_argument("--no-bus", action="store_true",
                         help="run without a session bus, as a desktop without one")
+    parser.add_argument("--before", type=Path, metavar="DIR",
+                        help="also measure the clock programs in DIR, as columns '... before'")
     parser.add_argument("--only", help="comma-separated column names to measure")
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                         help="extra environment for every program (to try a knob)")
@@ -520,6 +639,7 @@ def main():
                         help="extra environment for the clock programs only")
     args = parser.parse_args()
     runs = args.runs or (3 if args.quick else 15)
+    rounds = args.rounds or (1 if args.quick else 3)
     idle_seconds = args.idle or (2.0 if args.quick else 120.0)
     settle_seconds = 1.0 if args.quick else 5.0
     extra_env = dict(item.split("=", 1) for item in args.env)
@@ -533,6 +653,12 @@ def main():
     gnome = not args.no_gnome and Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/"
                                        "libqgtk3.so").exists()
     programs = programs_in(build_dir, gnome)
+    if args.before:
+        programs += [Program(f"{program.name} before",
+                             [str(args.before.resolve() / Path(program.command[0]).name)],
+                             program.event, program.with_minutes, program.tick_function,
+                             baseline=program.baseline)
+                     for program in programs if program.baseline == "baseline"]
     for program in programs:
         if program.baseline:
             program.env.update(item.split("=", 1) for item in args.clock_env)
@@ -550,6 +676,9 @@ def main():
     use_callgrind = not args.no_callgrind and shutil.which("valgrind")
 
     plain = [program for program in programs if "GNOME" not in program.name]
+    # A program just built has its pages dirty in the page cache until they are written back, and
+    # smaps counts them as its Private_Dirty memory.
+    os.sync()
     with (tempfile.TemporaryDirectory(prefix="orvanta-bench-") as temp,
           Session(Path(temp), not args.no_bus) as session):
         workdir = Path(temp)
@@ -563,17 +692,19 @@ def main():
               file=sys.stderr)
         start_up = measure_start_up(session, mapwatch, programs, runs, extra_env)
         for name, times in start_up.items():
-            print(f"bench: start-up ms of {name}: " + " ".join(f"{t:.0f}" for t in times),
+            print(f"bench: start-up ms of {name}: " + " ".join(f"{t:.1f}" for t in times),
                   file=sys.stderr)
-        resident = {}
+        resident = {program.name: [] for program in programs}
+        for round_ in range(rounds):
+            print(f"bench: memory and idle cost, round {round_ + 1} of {rounds}", file=sys.stderr)
+            for name, figures in measure_resident(session, mapwatch, plain, extra_env,
+                                                  settle_seconds, idle_seconds, round_).items():
+                resident[name].append(figures)
         for program in programs:
-            print(f"bench: memory and idle cost of {program.name}", file=sys.stderr)
-            if program in plain:
-                resident[program.name] = measure_resident(session, mapwatch, program, extra_env,
-                                                          settle_seconds, idle_seconds)
-            else:
-                resident[program.name] = measure_first_map_memory(session, mapwatch, program,
-                                                                  extra_env, settle_seconds)
+            if program not in plain:
+                print(f"bench: memory of {program.name}", file=sys.stderr)
+                resident[program.name].append(measure_first_map_memory(
+                    session, mapwatch, program, extra_env, settle_seconds))
         print("bench: a simulated year of ticks", file=sys.stderr)
         year = measure_year(build_dir, session.env, args.quick) if (
             build_dir / "bench/bench-yearofticks").exists() else ""
@@ -588,28 +719,51 @@ def main():
             ticks = collect_ticks(start_ticks(session, plain, workdir, extra_env), 7,
                                   SETTLING_TICKS)
 
-    def memory(name, key, when):
-        figures = resident.get(name, {}).get(f"memory {when}")
-        return figures[key] / 1024 if figures else None
-
     names = [program.name for program in programs]
-    rows = [
-        row(programs, "start-up median ms", {n: statistics.median(start_up[n]) for n in names},
-            "{:.1f}"),
-        row(programs, "start-up min ms", {n: min(start_up[n]) for n in names}, "{:.1f}"),
-    ]
+    rng = random.Random(29)
+
+    def start_up_cell(program):
+        times = start_up[program.name]
+        text = f"{statistics.median(times):.1f}"
+        if program.baseline in start_up:
+            middle, low, high = ratio_interval(times, start_up[program.baseline], rng)
+            text += f" {middle:.2f}x [{low:.2f}, {high:.2f}]"
+        return text
+
+    def memory_mb(name, key, when):
+        return [figures[f"memory {when}"][key] / 1024 for figures in resident[name]
+                if f"memory {when}" in figures]
+
+    def memory_cell(program, key, when):
+        values = memory_mb(program.name, key, when)
+        if not values:
+            return "-"
+        text = f"{statistics.median(values):.1f}"
+        base = memory_mb(program.baseline, key, when) if program.baseline in resident else []
+        if base:
+            # The programs of a round ran side by side: their differences pair by round.
+            differences = [value - reference for value, reference in zip(values, base)]
+            text += (f" {statistics.median(differences):+.2f}"
+                     f" [{min(differences):+.2f}, {max(differences):+.2f}]")
+        return text
+
+    def idle_median(name, key):
+        values = [figures[key] for figures in resident[name] if key in figures]
+        return statistics.median(values) if values else None
+
+    rows = [("start-up ms, ratio [95 %]", [start_up_cell(program) for program in programs])]
     for when, label in (("early", f"{settle_seconds:g} s"), ("60 s", "60 s")):
         for key in ("Rss", "Pss", "Private_Dirty"):
-            values = {n: memory(n, key, when) for n in names}
-            if any(value is not None for value in values.values()):
-                rows.append(row(programs, f"{key} {label} MB", values, "{:.1f}"))
+            if any(memory_mb(n, key, when) for n in names):
+                rows.append((f"{key} {label} MB, over [least, most]",
+                             [memory_cell(program, key, when) for program in programs]))
     idle = [p.name for p in plain]
     rows += [
-        row(programs, "threads", {n: resident[n]["threads"] for n in names}, "{}", False),
-        row(programs, "wakeups/min", {n: resident[n]["wakeups/min"] for n in idle}, "{:.1f}"),
+        row(programs, "threads", {n: idle_median(n, "threads") for n in names}, "{:g}", False),
+        row(programs, "wakeups/min", {n: idle_median(n, "wakeups/min") for n in idle}, "{:.1f}"),
         row(programs, f"switches in {idle_seconds:.0f} s",
-            {n: resident[n]["switches"] for n in idle}, "{}"),
-        row(programs, f"CPU ms in {idle_seconds:.0f} s", {n: resident[n]["cpu ms"] for n in idle},
+            {n: idle_median(n, "switches") for n in idle}, "{:g}"),
+        row(programs, f"CPU ms in {idle_seconds:.0f} s", {n: idle_median(n, "cpu ms") for n in idle},
             "{:.1f}"),
     ]
     if ticks:
@@ -629,6 +783,12 @@ def main():
     print()
     print("without a session bus" if args.no_bus else "with a session bus")
     print_table(names, rows)
+    mappings = mapping_rows(plain, resident)
+    if mappings:
+        print()
+        print("Rss at 60 s above the baseline by mapping, kB (median of the rounds):")
+        print_table([program.name for program in plain if program.baseline in resident],
+                    mappings)
     if extra_env or args.clock_env:
         print("extra environment: " + " ".join(args.env) +
               (" clocks only: " + " ".join(args.clock_env) if args.clock_env else ""))

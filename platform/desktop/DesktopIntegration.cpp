@@ -18,14 +18,15 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
+#include <QResource>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <chrono>
+#include <malloc.h>
 #include <string_view>
 
 namespace platform::desktop {
@@ -41,17 +42,20 @@ QString launcherId() {
 }
 
 // The program's own icon, the same pictures its installed launcher shows, carried in the program
-// so that no icon theme is searched; empty for a program built without them. Read as PNG with
-// format detection off, which would load every image-format plugin only to ask each about a PNG.
+// as bare pixels so that no icon theme is searched and no image decoder is needed; empty for a
+// program built without them.
 QIcon programIcon() {
     QIcon embedded;
     const QDir pictures(QStringLiteral(":/bundle/icons"));
     for (const QString& size : pictures.entryList(QDir::Dirs)) {
-        QImageReader reader(pictures.filePath(size + QStringLiteral("/icon.png")), "png");
-        reader.setAutoDetectImageFormat(false);
-        QImage picture;
-        if (reader.read(&picture))
-            embedded.addPixmap(QPixmap::fromImage(std::move(picture)));
+        const QResource pixels(pictures.filePath(size + QStringLiteral("/icon.rgba")));
+        const int side = size.section(QLatin1Char('x'), 0, 0).toInt();
+        if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+            pixels.size() != qint64{side} * side * 4)
+            continue;
+        // Read in place: the pixmap takes a copy.
+        embedded.addPixmap(
+            QPixmap::fromImage(QImage(pixels.data(), side, side, QImage::Format_RGBA8888)));
     }
     return embedded;
 }
@@ -114,6 +118,10 @@ void DesktopIntegration::finishLaunch() {
     launchFinished_ = true;
     QApplication::setWindowIcon(programIcon());
     trayWatch_ = std::make_unique<TrayWatch>([this] { trayCame(); }, [this] { lastTrayWent(); });
+    // What the launch held for a while (the font configuration's parse, the interface's build,
+    // the first questions on the bus) is free by now: its pages go back to the system rather than
+    // stay resident all day.
+    ::malloc_trim(0);
 }
 
 DesktopIntegration::~DesktopIntegration() = default;

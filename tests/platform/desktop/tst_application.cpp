@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -50,6 +52,21 @@ QWidget* mainWidget() {
         if (widget->objectName() == QLatin1String("window"))
             return widget;
     return nullptr;
+}
+
+// The sizes of the program's icon whose pixels are those of the rendered picture of that size.
+QString iconSizesAsRendered() {
+    QStringList same;
+    const QIcon icon = QApplication::windowIcon();
+    for (const QSize& size : icon.availableSizes()) {
+        const QString rendered =
+            QStringLiteral(ICON_PICTURES "/%1x%1/org.orvanta.Clock2016.png").arg(size.width());
+        constexpr auto format = QImage::Format_ARGB32_Premultiplied;
+        if (icon.pixmap(size).toImage().convertToFormat(format) ==
+            QImage(rendered).convertToFormat(format))
+            same.append(QString::number(size.width()));
+    }
+    return same.join(' ');
 }
 
 QMenu* trayMenu() {
@@ -119,6 +136,7 @@ private:
             [] {
                 if (QMenu* menu = trayMenu()) {
                     report("trayMenu=" + actionTexts(menu->actions()));
+                    report("iconSizesAsRendered=" + iconSizesAsRendered());
                     QCoreApplication::exit(7);
                 } else {
                     reportTrayMenuOnceMade();
@@ -346,6 +364,7 @@ void ApplicationTest::launchReportsTheSetupAndExecStatus() {
     QCOMPARE(run.value("quitShortcut"), QString("Ctrl+Q"));
     QCOMPARE(run.value("trayMenu"),
              QString("Show Clock|-|Run at Startup|Don't Run at Startup|-|Quit"));
+    QCOMPARE(run.value("iconSizesAsRendered"), QString("16 24 32 48 64"));
 }
 
 void ApplicationTest::quitShortcutEndsTheProgram() {
