@@ -55,6 +55,7 @@ elseif(install_step STREQUAL "after")
     # them under its real path, which the uninstall checks them against.
     string(REGEX REPLACE "/+$" "" given "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
     string(LENGTH "${given}" given_length)
+    # recorded(PATH RESULT): PATH as the record names it.
     function(recorded path result)
         string(FIND "${path}/" "${given}/" at)
         if(at EQUAL 0)
