@@ -1,8 +1,10 @@
 # The record of what an install put in place, from which the uninstall works. Run by
 # `cmake --install` first and last, and included by the uninstall script for the functions.
-# With install_step "before", notes which of the folders of install_folders (and their parents)
-# are missing; with "after", writes the record: each file the install wrote with its SHA-256,
-# then the folders it made, deepest first.
+# With install_step "before", refuses a destination that the lists below cannot hold and notes
+# which of the folders of install_folders (and their parents) are missing; with "after", writes
+# the record: the prefix's real path, each file the install wrote with its SHA-256, then the
+# folders it made, deepest first, each named under that real path. An install over an earlier one
+# into the same prefix keeps the folders the earlier one made.
 # An install under a DESTDIR has a record of its own, so that staging a package (cpack does so)
 # never overwrites the record of the install into the system; one into the build folder itself
 # (the checks' stage) or into cpack's staging is removed with it and gets none. The record
@@ -24,6 +26,13 @@ function(orvanta_install_record records_dir result)
 endfunction()
 
 if(install_step STREQUAL "before")
+    # A semicolon would split CMake's lists of the installed files and a line break the record's
+    # lines: refused before anything is copied.
+    set(destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    if(destination MATCHES "[;\r\n]")
+        message(FATAL_ERROR "Cannot install into a folder whose path holds a semicolon or a line "
+                            "break: ${destination}")
+    endif()
     set(orvanta_missing_folders)
     foreach(folder ${install_folders})
         if(NOT IS_ABSOLUTE "${folder}")
@@ -42,25 +51,58 @@ elseif(install_step STREQUAL "after")
     if(inside EQUAL 0 OR "$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
         return()
     endif()
-    set(lines)
-    # CMake lists the files without DESTDIR; the record names them where they are.
+    # CMake names the files under the prefix as given (and without DESTDIR); the record names
+    # them under its real path, which the uninstall checks them against.
+    string(REGEX REPLACE "/+$" "" given "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    string(LENGTH "${given}" given_length)
+    # recorded(PATH RESULT): PATH as the record names it.
+    function(recorded path result)
+        string(FIND "${path}/" "${given}/" at)
+        if(at EQUAL 0)
+            string(SUBSTRING "${path}" ${given_length} -1 rest)
+            set(path "${destination}/${rest}")
+        elseif(EXISTS "${path}")
+            file(REAL_PATH "${path}" path)
+        endif()
+        cmake_path(NORMAL_PATH path)
+        string(REGEX REPLACE "(.)/$" "\\1" path "${path}")
+        set(${result} "${path}" PARENT_SCOPE)
+    endfunction()
+    set(lines "prefix ${destination}")
     foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
         set(file "$ENV{DESTDIR}${file}")
         file(SHA256 "${file}" hash)
+        recorded("${file}" file)
         list(APPEND lines "file ${hash} ${file}")
     endforeach()
     set(made)
     foreach(folder ${orvanta_missing_folders})
         if(IS_DIRECTORY "${folder}")
+            recorded("${folder}" folder)
             list(APPEND made "${folder}")
         endif()
     endforeach()
+    # The folders that an earlier install into this prefix made are still the install's.
+    orvanta_install_record("${records_dir}" record)
+    if(EXISTS "${record}")
+        file(STRINGS "${record}" earlier)
+        if("prefix ${destination}" IN_LIST earlier)
+            foreach(line ${earlier})
+                if(line MATCHES "^folder (.+)$")
+                    set(folder "${CMAKE_MATCH_1}")
+                    if(IS_DIRECTORY "${folder}")
+                        list(APPEND made "${folder}")
+                    endif()
+                endif()
+            endforeach()
+        endif()
+    endif()
     # Deepest first: a folder is removed only once the folders inside it are gone.
+    list(REMOVE_DUPLICATES made)
     list(SORT made ORDER DESCENDING)
     foreach(folder ${made})
         list(APPEND lines "folder ${folder}")
     endforeach()
     list(JOIN lines "\n" text)
-    orvanta_install_record("${records_dir}" record)
     file(WRITE "${record}" "${text}\n")
 endif()

@@ -58,12 +58,13 @@ e2e_wait_until() {
     done
 }
 
-# A private environment: throwaway home, config and runtime directories, UTC, no session bus (until
-# e2e_start_session_bus starts one of its own), no desktop settings inherited from whoever runs the
-# tests.
+# A private environment: throwaway home, config, cache and runtime directories, UTC, no session bus
+# (until e2e_start_session_bus starts one of its own), no desktop settings inherited from whoever
+# runs the tests. The cache is named because Mesa's shader cache, which the desktop portal's GTK
+# backend fills, takes the home from the password database, not from HOME.
 e2e_isolate_environment() {
     export HOME="$e2e_tmp/home"
-    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
     export XDG_RUNTIME_DIR="$e2e_tmp/runtime"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"

@@ -117,6 +117,60 @@ check_changed_file_stays() {
     rm -r "$prefix"
 }
 
+# The uninstall where it strayed: each case sets up a folder of its own, the uninstall runs, and
+# the folder holds what the row says (its paths, sorted). An install over an earlier one keeps the
+# folders the first made; a record that names a file outside the prefix, also by way of .., and an
+# installed folder put back as a symlink to files alike lose nothing; a prefix with a semicolon,
+# which would split CMake's lists of paths, is refused before anything is copied.
+case_reinstall() {
+    install_into "$1/p"
+    install_into "$1/p"
+}
+# record_victim FOLDER NAME: a file of the user's, FOLDER/victim, named NAME in the record,
+# before its folders, while the prefix is still there.
+record_victim() {
+    echo "the user's" >"$1/victim"
+    sed -i "1a file $(sha256sum <"$1/victim" | cut -d' ' -f1) $2" "$record"
+}
+case_outside_prefix() {
+    install_into "$1/p"
+    record_victim "$1" "$1/victim"
+}
+case_dot_dot() {
+    install_into "$1/p"
+    record_victim "$1" "$1/p/../victim"
+}
+case_semicolon() {
+    ! cmake --install "$build" --prefix "$1/p;q" >"$e2e_tmp/install.log" 2>&1 ||
+        test_fail "an install into a prefix with a semicolon went ahead"
+    grep -q "semicolon" "$e2e_tmp/install.log" ||
+        test_fail "the install did not say why: $(cat "$e2e_tmp/install.log")"
+}
+case_symlinked_folder() {
+    install_into "$1/p"
+    mv "$1/p/share/applications" "$1/elsewhere"
+    ln -s ../../elsewhere "$1/p/share/applications"
+}
+check_uninstall_cases() {
+    local name left folder held
+    while IFS='|' read -r -u 3 name left; do
+        folder="$e2e_tmp/cases/$name"
+        mkdir -p "$folder"
+        "case_${name//-/_}" "$folder"
+        uninstall
+        held=$(cd "$folder" && find . -mindepth 1 | sed 's|^\./||' | sort | xargs)
+        [ "$held" = "$left" ] || test_fail "uninstall, $name: the folder holds '$held', not '$left':
+$(cat "$e2e_tmp/uninstall.log")"
+    done 3<<'EOF'
+reinstall|
+outside-prefix|victim
+dot-dot|victim
+semicolon|
+symlinked-folder|elsewhere elsewhere/org.orvanta.Clock2015.desktop elsewhere/org.orvanta.Clock2016.desktop p p/share p/share/applications
+EOF
+}
+
+check_uninstall_cases
 check_prefix "$HOME/.local" --installs-between
 check_changed_file_stays
 # (Not %, which Exec writes as %%: GLib looks for the program under the path with %% in it.)
