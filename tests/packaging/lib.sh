@@ -14,3 +14,21 @@ desktop_entry_value() {
 png_size() {
     file --brief "$1" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
 }
+
+# mount_propagation: prints the --propagation for an unshare --mount whose mounts must not reach
+# the host, or skips the test. Inside a chroot (a CI stage's fresh root) the root folder is no
+# mount point, so unshare cannot make its propagation private; there the namespace keeps it as
+# it is, which is safe only when no mount this chroot sees passes mounts on to another namespace.
+mount_propagation() {
+    local propagations
+    if unshare --mount --propagation private true 2>/dev/null; then
+        echo private
+    elif ! unshare --mount --propagation unchanged true 2>/dev/null; then
+        test_skip "this machine allows no mount namespace (a container without the right)"
+    elif propagations=$(findmnt --raw --noheadings --output PROPAGATION) &&
+        ! grep -qv '^private$' <<<"$propagations"; then
+        echo unchanged
+    else
+        test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
+    fi
+}

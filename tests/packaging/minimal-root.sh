@@ -26,20 +26,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-root.XXXXXX")
 trap 'rm -rf --one-file-system "$work"' EXIT
 root=$work/root
 
-# The mounts live in a mount namespace of their own and go with it. Inside a chroot (a CI stage's
-# fresh root) the root folder is no mount point, so unshare cannot make its propagation private;
-# there the namespace keeps it as it is, which is safe only when no mount this chroot sees passes
-# mounts on to another namespace.
-if unshare --mount --propagation private true 2>/dev/null; then
-    propagation=private
-elif ! unshare --mount --propagation unchanged true 2>/dev/null; then
-    test_skip "this machine allows no mount namespace (a container without the right)"
-elif propagations=$(findmnt --raw --noheadings --output PROPAGATION) &&
-    ! grep -qv '^private$' <<<"$propagations"; then
-    propagation=unchanged
-else
-    test_skip "in a chroot whose mounts propagate to other namespaces, the root's mounts would leak out"
-fi
+# The mounts live in a mount namespace of their own and go with it.
+propagation=$(mount_propagation)
 
 # This machine's package sources, so that the root comes from the same mirror.
 sources=()
