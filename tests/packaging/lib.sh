@@ -16,19 +16,12 @@ png_size() {
 }
 
 # mount_propagation: prints the --propagation for an unshare --mount whose mounts must not reach
-# the host, or skips the test. Inside a chroot (a CI stage's fresh root) the root folder is no
-# mount point, so unshare cannot make its propagation private; there the namespace keeps it as
-# it is, which is safe only when no mount this chroot sees passes mounts on to another namespace.
+# the host (scripts/common.sh), or skips the test.
 mount_propagation() {
-    local propagations
-    if unshare --mount --propagation private true 2>/dev/null; then
-        echo private
-    elif ! unshare --mount --propagation unchanged true 2>/dev/null; then
+    source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+    if ! unshare --mount true 2>/dev/null && ! unshare --mount --propagation unchanged true 2>/dev/null; then
         test_skip "this machine allows no mount namespace (a container without the right)"
-    elif propagations=$(findmnt --raw --noheadings --output PROPAGATION) &&
-        ! grep -qv '^private$' <<<"$propagations"; then
-        echo unchanged
-    else
-        test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
     fi
+    private_mount_propagation ||
+        test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
 }
