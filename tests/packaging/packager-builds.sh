@@ -80,11 +80,12 @@ done
 # is asked of the clock where a program built here with the same flags passes it.
 unmarkable_checks=()
 if command -v hardening-check >/dev/null; then
+    g++ "${architecture_flags[@]}" -o "$work/empty" "$work/empty.cpp"
+    # The empty program lacks what needs code to protect: it fails the other checks.
+    known=$(hardening-check --help 2>&1 || true) empty=$(hardening-check "$work/empty" || true)
     for check in "cfprotection:Control flow integrity" "branchprotection:Branch Protection"; do
-        option=--no${check%%:*} line=" ${check#*:}: yes"
-        hardening-check --help | grep -qF -- "$option" || continue
-        if ! { g++ "${architecture_flags[@]}" -o "$work/empty" "$work/empty.cpp" &&
-            hardening-check "$work/empty" | grep -qxF -- "$line"; }; then
+        option=--no${check%%:*}
+        if grep -qF -- "$option" <<<"$known" && ! grep -qxF -- " ${check#*:}: yes" <<<"$empty"; then
             unmarkable_checks+=("$option")
         fi
     done
