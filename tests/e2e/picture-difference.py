@@ -65,7 +65,8 @@ def read_png(path):
     channels = CHANNELS[colour]
     rows = unfilter(zlib.decompress(compressed), width, height, channels)
     # RGB alone, so that an RGB and an RGBA take of the same window compare equal.
-    return width, height, [[row[x * channels:x * channels + 3] for x in range(width)] for row in rows]
+    pixels = [[row[x * channels:x * channels + 3] for x in range(width)] for row in rows]
+    return width, height, pixels
 
 
 def main():

@@ -24,6 +24,6 @@ committed=$(png_size "$source_dir/$picture") now=$(png_size "$e2e_tmp/now.png")
     test_fail "$picture is $committed, the program now $now: run scripts/screenshot.sh and commit it"
 read -r differing total < <(python3 "$(dirname "$0")/picture-difference.py" "$source_dir/$picture" \
     "$e2e_tmp/now.png" 16) || test_fail "the pictures could not be compared"
-[ $((differing * 200)) -le "$total" ] ||
-    test_fail "$differing of the $total pixels of $picture differ from the program's now: run scripts/screenshot.sh and commit it"
+[ $((differing * 200)) -le "$total" ] || test_fail "$differing of the $total pixels of $picture \
+differ from the program's now: run scripts/screenshot.sh and commit it"
 echo "PASS"

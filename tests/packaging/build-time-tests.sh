@@ -45,7 +45,8 @@ unshare --mount --propagation "$propagation" --net bash -c '
         for part in "${parts[@]}"; do
             folder+=/$part
             [ -d "$folder" ] || break
-            if ! setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -x "$folder"; then
+            if ! setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+                test -x "$folder"; then
                 mount -t tmpfs -o mode=755 tmpfs "$folder"
                 break
             fi

@@ -19,7 +19,8 @@ png_size() {
 # the host (scripts/common.sh), or skips the test.
 mount_propagation() {
     source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-    if ! unshare --mount true 2>/dev/null && ! unshare --mount --propagation unchanged true 2>/dev/null; then
+    if ! unshare --mount true 2>/dev/null &&
+        ! unshare --mount --propagation unchanged true 2>/dev/null; then
         test_skip "this machine allows no mount namespace (a container without the right)"
     fi
     private_mount_propagation ||

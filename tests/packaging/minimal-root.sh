@@ -31,7 +31,8 @@ propagation=$(mount_propagation)
 
 # This machine's package sources, so that the root comes from the same mirror.
 sources=()
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources; do
     [ ! -s "$list" ] || sources+=("$list")
 done
 mmdebstrap --variant=apt --quiet "$suite" "$root" "${sources[@]}" >&2 ||

@@ -27,6 +27,6 @@ tar -tzf "$work/first/$tarball" | grep -v '/$' | sort >"$work/listed"
 git -C "$source_dir" ls-files | sed "s|^|$name/|" | sort >"$work/committed"
 diff -u "$work/committed" "$work/listed" >&2 ||
     test_fail "the tarball does not hold exactly the committed files under $name/"
-tar -tvzf "$work/first/$tarball" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/' | grep . >&2 &&
-    test_fail "files in the tarball have modes other than 644, 755 (programs) and 755 (folders)"
+tar -tvzf "$work/first/$tarball" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/' |
+    grep . >&2 && test_fail "the tarball holds modes other than 644 and 755"
 echo "source tarball: $(wc -l <"$work/listed") files, the same bytes twice"

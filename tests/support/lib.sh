@@ -21,7 +21,7 @@ test_fail() {
 test_note() { echo "# $*" >&2; }
 
 # test_skip REASON: ends the test as skipped, for want of something the machine lacks. The reason
-# goes where the test's runner shows it, too (ORVANTA_SKIP_REASON_FILE, set by tests/CMakeLists.txt).
+# goes where the test's runner shows it, too (ORVANTA_SKIP_REASON_FILE, from tests/CMakeLists.txt).
 test_skip() {
     echo "SKIP: $*" >&2
     if [ -n "${ORVANTA_SKIP_REASON_FILE:-}" ]; then
