@@ -91,3 +91,20 @@ configure_and_build() {
         step "Building everything" cmake --build "$build_dir" --parallel "$(nproc)"
     fi
 }
+
+# Prints the --propagation for an unshare --mount whose mounts must not reach the rest of the
+# machine, or fails. Inside a chroot (CI's fresh root) the root folder is no mount point, so
+# unshare cannot make its propagation private; there the namespace keeps it as it is, which is
+# safe only when no mount the chroot sees passes mounts on to another namespace.
+private_mount_propagation() {
+    local propagations
+    if unshare --mount --propagation private true 2>/dev/null; then
+        echo private
+    elif unshare --mount --propagation unchanged true 2>/dev/null &&
+        propagations=$(findmnt --raw --noheadings --output PROPAGATION) &&
+        ! grep -qv '^private$' <<<"$propagations"; then
+        echo unchanged
+    else
+        return 1
+    fi
+}

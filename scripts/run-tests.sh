@@ -23,4 +23,14 @@ fi
 start_log "$build_dir/run-tests.log"
 ensure_packages packages-run.txt packages.txt
 configure_and_build "$build_dir" "${cmake_args[@]}"
-ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)"
+# CTest prints a skipped test's line without its output: each reason is printed beneath its line.
+skip_reasons=$build_dir/Testing/skipped
+rm -rf "$skip_reasons"
+ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)" |
+    while IFS= read -r line; do
+        printf '%s\n' "$line"
+        if [[ $line =~ Test\ +#[0-9]+:\ ([^ ]+)\ .*\*\*\*Skipped ]] &&
+            [ -s "$skip_reasons/${BASH_REMATCH[1]}" ]; then
+            printf '        skipped: %s\n' "$(cat "$skip_reasons/${BASH_REMATCH[1]}")"
+        fi
+    done

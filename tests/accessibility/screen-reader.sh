@@ -78,7 +78,7 @@ e2e_launch "$program" "$(e2e_time_from_event 86400)"
 notice=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no notice appeared"
 a11y_wait_for_tree "$e2e_pid"
 a11y_expect_line "label" "$edition_notice"
-a11y_expect_line "push button" "OK" "" default
+a11y_expect_line "button" "OK" "" default
 xdotool windowactivate --sync "$notice" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers Return
 e2e_wait_until 10 a11y_tree_has_summary "The Orvanta $edition_year event has begun" ||

@@ -190,8 +190,8 @@ e2e_notice_shows() {
         grep -qxF "label	$text" <<<"$objects" || return 1
     done
     [ "$(grep -c '^label	.' <<<"$objects")" -eq $# ] &&
-        [ "$(grep -c '^push button	' <<<"$objects")" -eq 1 ] &&
-        grep -qxF "push button	OK" <<<"$objects"
+        [ "$(grep -c '^button	' <<<"$objects")" -eq 1 ] &&
+        grep -qxF "button	OK" <<<"$objects"
 }
 
 # Prints the shared object that libfaketime installs, or nothing.

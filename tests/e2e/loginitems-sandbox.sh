@@ -51,8 +51,13 @@ cat >"$e2e_tmp/in-sandbox" <<'SCRIPT'
 #!/bin/sh
 # in-sandbox ROOT TMP PROGRAM APP_ID: runs PROGRAM as /app/bin/NAME in a root of its own on a
 # tmpfs, holding the system's folders and /tmp, with the X server's and the buses' sockets.
+# Flatpak's marks go with it: /.flatpak-info names the app and its instance, and the instance's
+# bwrapinfo.json in the runtime folder names the sandbox's process, which xdg-desktop-portal 1.20
+# reads before it answers.
 exec unshare --mount --propagation unchanged sh -ec '
-    root=$1 tmp=$2 program=$3 app_id=$4 name=$(basename "$3")
+    root=$1 tmp=$2 program=$3 app_id=$4 name=$(basename "$3") instance=$$
+    mkdir -p "$XDG_RUNTIME_DIR/.flatpak/$instance"
+    printf "{\"child-pid\": %s}\n" $$ >"$XDG_RUNTIME_DIR/.flatpak/$instance/bwrapinfo.json"
     # Fails where "/" is no mount point (a chroot); the mounts above it belong to its maker then.
     mount --make-rprivate / 2>/dev/null || true
     mount -t tmpfs -o mode=755 tmpfs "$root"
@@ -70,7 +75,8 @@ exec unshare --mount --propagation unchanged sh -ec '
     case "$tmp" in /tmp/*) ;; *) mount --bind "$tmp" "$root$tmp" ;; esac
     touch "$root/app/bin/$name"
     mount --bind "$program" "$root/app/bin/$name"
-    printf "[Application]\nname=%s\n" "$app_id" >"$root/.flatpak-info"
+    printf "[Application]\nname=%s\n\n[Instance]\ninstance-id=%s\n" "$app_id" "$instance" \
+        >"$root/.flatpak-info"
     exec chroot "$root" "/app/bin/$name"' sh "$@"
 SCRIPT
 chmod +x "$e2e_tmp/in-sandbox"

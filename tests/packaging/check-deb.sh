@@ -12,8 +12,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = orvanta-clock ] || test_fail "package is named '$(field Package)'"
 [ "$(field Version)" = "$version" ] || test_fail "version '$(field Version)', not '$version'"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    [[ $depends =~ (^|[ ,])"$library"([ ,]|$) ]] || test_fail "Depends lacks $library: '$depends'"
+# Debian 13 renamed Qt's core library package for its 64-bit time_t (the t64 suffix).
+for library in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' libqt6gui6 libqt6widgets6; do
+    [[ $depends =~ (^|[ ,])$library([ ,]|$) ]] || test_fail "Depends lacks $library: '$depends'"
 done
 
 control=$(mktemp -d)

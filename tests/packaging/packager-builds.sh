@@ -59,23 +59,46 @@ grep -q 'CPACK_GENERATOR "TGZ"' "$build/CPackConfig.cmake" ||
 # hardening that the packager's flags leave open.
 flags=$(grep -o '"command": "[^"]*Edition2016.cpp[^"]*"' "$build/compile_commands.json" | head -n1)
 [ -n "$flags" ] || test_fail "no compile command for Edition2016.cpp"
-for expected in -D_FORTIFY_SOURCE=3 -fstack-protector-strong -fstack-clash-protection -fcf-protection \
-    "-ffile-prefix-map=$source_dir=."; do
+# Control flow protection on x86, branch protection on arm64: the one this compiler takes.
+echo 'int main() { return 0; }' >"$work/empty.cpp"
+architecture_flags=()
+for flag in -fcf-protection -mbranch-protection=standard; do
+    if g++ "$flag" -o "$work/empty" "$work/empty.cpp" 2>/dev/null; then
+        architecture_flags+=("$flag")
+    fi
+done
+for expected in -D_FORTIFY_SOURCE=3 -fstack-protector-strong -fstack-clash-protection \
+    "${architecture_flags[@]}" "-ffile-prefix-map=$source_dir=."; do
     grep -qF -- " $expected " <<<"$flags " || test_fail "the compiler was not given $expected: $flags"
 done
 for unexpected in -Werror -D_FORTIFY_SOURCE=2; do
     ! grep -qF -- " $unexpected " <<<"$flags " || test_fail "the compiler was given $unexpected: $flags"
 done
 
+# Control flow and branch protection are marked on a program only where the C library's start
+# files carry the mark too (Debian 12's lack it), and each on its own architecture alone: a check
+# is asked of the clock where a program built here with the same flags passes it.
+unmarkable_checks=()
+if command -v hardening-check >/dev/null; then
+    g++ "${architecture_flags[@]}" -o "$work/empty" "$work/empty.cpp"
+    # The empty program lacks what needs code to protect: it fails the other checks.
+    known=$(hardening-check --help 2>&1 || true) empty=$(hardening-check "$work/empty" || true)
+    for check in "cfprotection:Control flow integrity" "branchprotection:Branch Protection"; do
+        option=--no${check%%:*}
+        if grep -qF -- "$option" <<<"$known" && ! grep -qxF -- " ${check#*:}: yes" <<<"$empty"; then
+            unmarkable_checks+=("$option")
+        fi
+    done
+fi
+
 for name in one two; do
     program="$work/$name/root/usr/bin/orvanta-clock-2016"
     [ -x "$program" ] || test_fail "the $name build installed no $program"
     ! readelf --dynamic "$program" | grep -E 'RUNPATH|RPATH' ||
         test_fail "the installed program of the $name build has a run path"
-    # Control flow protection is asked for above, but Debian 12's C library start files lack
-    # its mark, so no program linked there carries it.
     if command -v hardening-check >/dev/null; then
-        report=$(hardening-check --nocfprotection "$program") || test_fail "hardening-check: $report"
+        report=$(hardening-check "${unmarkable_checks[@]}" "$program") ||
+            test_fail "hardening-check: $report"
     fi
 done
 cmp "$work/one/root/usr/bin/orvanta-clock-2016" "$work/two/root/usr/bin/orvanta-clock-2016" ||

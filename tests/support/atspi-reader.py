@@ -6,6 +6,9 @@
   atspi-reader.py watch PID SECONDS  prints "event<TAB>role<TAB>new value" for every name or
                                      description change the program sends within SECONDS
 
+Roles are named as the current AT-SPI names them: at-spi2-core 2.56 calls a push button "button",
+older releases "push button", which is printed as "button" too.
+
 Exits 3 when the program is not (yet) on the accessibility bus.
 """
 import sys
@@ -18,6 +21,14 @@ WATCHED_EVENTS = [
     "object:property-change:accessible-name",
     "object:property-change:accessible-description",
 ]
+
+
+CURRENT_ROLE_NAMES = {"push button": "button"}
+
+
+def role_of(accessible):
+    name = accessible.getRoleName()
+    return CURRENT_ROLE_NAMES.get(name, name)
 
 
 def shown(text):
@@ -44,7 +55,7 @@ def states_of(accessible):
 
 
 def print_tree(accessible):
-    print("\t".join([accessible.getRoleName(), shown(accessible.name),
+    print("\t".join([role_of(accessible), shown(accessible.name),
                      shown(accessible.description), states_of(accessible)]))
     for index in range(accessible.childCount):
         child = accessible.getChildAtIndex(index)
@@ -60,7 +71,7 @@ def watch(pid, seconds):
             # The event's own data differs between toolkits; the object's property is the value.
             source = event.source
             value = source.description if event.type.endswith("description") else source.name
-            print("\t".join([event.type, source.getRoleName(), shown(value)]), flush=True)
+            print("\t".join([event.type, role_of(source), shown(value)]), flush=True)
         except GLib.Error:
             pass  # the object went away before it could be read
 

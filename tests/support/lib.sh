@@ -20,9 +20,14 @@ test_fail() {
 
 test_note() { echo "# $*" >&2; }
 
-# test_skip REASON: ends the test as skipped, for want of something the machine lacks.
+# test_skip REASON: ends the test as skipped, for want of something the machine lacks. The reason
+# goes where the test's runner shows it, too (ORVANTA_SKIP_REASON_FILE, from tests/CMakeLists.txt).
 test_skip() {
     echo "SKIP: $*" >&2
+    if [ -n "${ORVANTA_SKIP_REASON_FILE:-}" ]; then
+        mkdir -p "$(dirname "$ORVANTA_SKIP_REASON_FILE")"
+        echo "$*" >"$ORVANTA_SKIP_REASON_FILE"
+    fi
     exit $test_skip_status
 }
 
