@@ -44,6 +44,15 @@ from pathlib import Path
 
 EDITIONS = Path(__file__).resolve().parent.parent / "tests/support/editions.sh"
 SKIP = 77  # CTest's skip code (SKIP_RETURN_CODE)
+
+
+def skipped(reason: str) -> int:
+    """Says why on standard error and where the test runner prints it, and returns the skip code."""
+    print(f"bench: {reason}; skipped", file=sys.stderr)
+    if reason_file := os.environ.get("ORVANTA_SKIP_REASON_FILE"):
+        Path(reason_file).parent.mkdir(parents=True, exist_ok=True)
+        Path(reason_file).write_text(reason + "\n")
+    return SKIP
 TICK_SECONDS = 15.0
 # Ticks whose periods the tick figures leave out: the launch tick's period holds the rest of the
 # launch, and the next one may still hold the window manager's focus change and its repaint.
@@ -646,8 +655,7 @@ def main():
 
     for tool in ("Xvfb", "openbox", "xprop"):
         if not shutil.which(tool):
-            print(f"bench: {tool} is not installed; skipped", file=sys.stderr)
-            return SKIP
+            return skipped(f"{tool} is not installed")
     build_dir = args.build_dir.resolve()
     mapwatch = build_dir / "bench/bench-mapwatch"
     gnome = not args.no_gnome and Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/"
