@@ -56,10 +56,12 @@ unshare --mount --propagation "$propagation" --net bash -c '
     }
     shown_at "$work/source" "$source_dir"
     shown_at "$work/build" "$build"
+    # The listing of home and /tmp is the surrounding suite'"'"'s, whose /tmp this run shares.
     exec setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --inh-caps=-all \
         --bounding-set=-all env -i PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 \
         HOME="$work/home" TMPDIR="$work" \
-        ctest --test-dir "$build" -L buildtime --output-on-failure --parallel "$(nproc)"
+        ctest --test-dir "$build" -L buildtime -FA home-and-tmp --output-on-failure \
+        --parallel "$(nproc)"
 ' build-time "$work" "$source_dir" "$build" >"$work/ctest.log" 2>&1 ||
     test_fail "ctest -L buildtime failed as a build root runs it: $(cat "$work/ctest.log")"
 echo "build-time tests, unprivileged and offline: $(grep 'tests passed' "$work/ctest.log")"

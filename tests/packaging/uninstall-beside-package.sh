@@ -14,7 +14,7 @@ deb=$(realpath "$1") build=$2
 package=$(dpkg-deb --field "$deb" Package)
 staged=$(mktemp -d)
 purge() { env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package" </dev/null >&2; }
-trap 'purge || true; rm -rf "$staged"' EXIT
+trap 'purge || true; rm -rf "$staged" "$staged.log"' EXIT
 
 env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" \
     </dev/null >&2 || test_fail "apt-get could not install ${deb##*/}"

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 using platform::xdg::UniqueFd;
@@ -66,6 +67,18 @@ bool unanswered(const platform::desktop::PeerQuestion& question, bool silent) {
         .front();
 }
 
+// Whether a connection to the loopback listener at `port` goes through: a build root without a
+// network has its loopback down, where no TCP peer can be reached at all.
+bool loopbackReaches(int port) {
+    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return socket &&
+           ::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
 UniqueFd connectedTo(const std::string& path) {
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
@@ -104,6 +117,7 @@ private:
     UniqueFd queued_;
     UniqueFd silentTcp_;
     int silentTcpPort_ = 0;
+    bool loopbackUp_ = false;
     QProcess daemon_;
     QString daemonAddress_;
 };
@@ -123,6 +137,7 @@ void SessionPeersTest::initTestCase() {
     silentTcp_ = tcpListener(silentTcpPort_);
     QVERIFY(silent_ && silentAbstract_ && silentWithComma_ && refusing_ && queueFull_ && queued_ &&
             silentTcp_);
+    loopbackUp_ = loopbackReaches(silentTcpPort_);
 
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
@@ -183,6 +198,8 @@ void SessionPeersTest::tellsASilentBus() {
             QSKIP("dbus-daemon is not installed");
         address = daemonAddress_;
     }
+    if (address.startsWith(u"tcp:"_s) && !loopbackUp_)
+        QSKIP("the loopback network is down here");
     QCOMPARE(unanswered(platform::desktop::busQuestion(address.toStdString()), silent), silent);
 }
 
@@ -207,6 +224,8 @@ void SessionPeersTest::tellsASilentSessionManager_data() {
 void SessionPeersTest::tellsASilentSessionManager() {
     QFETCH(QString, networkIds);
     QFETCH(bool, silent);
+    if (networkIds.startsWith(u"tcp/"_s) && !loopbackUp_)
+        QSKIP("the loopback network is down here");
     QCOMPARE(
         unanswered(platform::desktop::sessionManagerQuestion(networkIds.toStdString()), silent),
         silent);
