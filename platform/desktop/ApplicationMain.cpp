@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopIntegration.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "platform/desktop/FirstWindowWatch.h"
+#include "platform/desktop/PortalCheck.h"
 #include "platform/desktop/SessionBusCheck.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/LoadedInterfaceState.h"
@@ -99,6 +100,12 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
         std::fprintf(stderr, "%s: the session bus does not answer: running without it\n",
                      program.c_str());
         desktop::runWithoutSessionBus();
+    } else if (desktop::portalThemeWanted() && desktop::portalSilent(sessionBusAnswerBound)) {
+        // Qt's portal theme would wait for the portal's settings before the window.
+        std::fprintf(stderr,
+                     "%s: the desktop portal does not answer: running without its settings\n",
+                     program.c_str());
+        desktop::runWithoutPortalTheme();
     }
     const QVariantMap launch = desktop::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();

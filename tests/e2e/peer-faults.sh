@@ -66,15 +66,19 @@ start_input_method() {
     e2e_wait_until 20 ibus_ready || test_fail "ibus did not start: $(cat "$e2e_tmp/ibus.log")"
 }
 
-# A portal on the session bus, as a desktop starts it: the real xdg-desktop-portal, on demand.
+# The desktop portal, as the session bus starts it on the first question.
 start_portal() {
-    local portal
-    portal=$(command -v /usr/libexec/xdg-desktop-portal) || test_skip "xdg-desktop-portal is not installed"
-    "$portal" >"$e2e_tmp/portal.log" 2>&1 &
-    peer_pid=$!
-    e2e_pids+=("$peer_pid")
-    portal_ready() { gdbus introspect --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop >/dev/null 2>&1; }
-    e2e_wait_until 20 portal_ready || test_fail "the portal did not start: $(cat "$e2e_tmp/portal.log")"
+    [ -x /usr/libexec/xdg-desktop-portal ] || test_skip "xdg-desktop-portal is not installed"
+    export XDG_CURRENT_DESKTOP=GNOME
+    portal_ready() {
+        gdbus introspect --session --dest org.freedesktop.portal.Desktop \
+            --object-path /org/freedesktop/portal/desktop >/dev/null 2>&1
+    }
+    e2e_wait_until 30 portal_ready || test_fail "the portal did not start"
+    peer_pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop |
+        sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')
+    [ -n "$peer_pid" ] || test_fail "no process owns the portal's name"
 }
 
 start_session_manager() {
@@ -101,14 +105,14 @@ EOF
     export SESSION_MANAGER
 }
 
-# The accessibility bus's own dbus-daemon, which at-spi-bus-launcher starts on the first question.
+# The accessibility bus's own dbus-daemon, which at-spi-bus-launcher, the owner of org.a11y.Bus,
+# starts on the first question.
 accessibility_bus_pid() {
-    local address
-    address=$(e2e_accessibility_bus)
-    [ -n "$address" ] || return 1
-    pgrep -f -n -- "--config-file=.*accessibility.conf" | while read -r pid; do
-        grep -qz "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-    done
+    local launcher
+    [ -n "$(e2e_accessibility_bus)" ] || return 1
+    launcher=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.Bus | sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')
+    [ -n "$launcher" ] && pgrep -n -x dbus-daemon -P "$launcher"
 }
 
 # The system log, where the clock writes each tick: a socket in place of /dev/log, in a mount
@@ -125,18 +129,22 @@ start_system_log() {
     e2e_wait_until 10 grep -q '^ready$' "$e2e_tmp/log-socket.log" ||
         test_fail "the stand-in system log did not start: $(cat "$e2e_tmp/log-socket.log")"
     # /dev of the clock's namespace: links to every device of the machine's, and the stand-in as
-    # the log. Only the clock itself gets the libraries that e2e_launch preloads.
-    cat >"$e2e_tmp/launch" <<EOF
-#!/bin/bash
-preload=\$LD_PRELOAD
-unset LD_PRELOAD
-exec unshare --mount --propagation private bash -c '
-    mkdir -p "$e2e_tmp/dev" && mount --rbind /dev "$e2e_tmp/dev" && mount -t tmpfs devlinks /dev &&
-    for entry in "$e2e_tmp"/dev/*; do ln -s "\$entry" /dev/; done &&
-    ln -sf "$e2e_tmp/log-socket" /dev/log && LD_PRELOAD=\$0 exec "\$@"' "\$preload" "$program" "\$@"
-EOF
-    chmod +x "$e2e_tmp/launch"
-    program=$e2e_tmp/launch
+    # the log.
+    namespace_setup="mkdir -p '$e2e_tmp/dev' && mount --rbind /dev '$e2e_tmp/dev' &&
+        mount -t tmpfs devlinks /dev && for entry in '$e2e_tmp'/dev/*; do ln -s \"\$entry\" /dev/; done &&
+        ln -sf '$e2e_tmp/log-socket' /dev/log"
+}
+
+# The autostart folder on a file system of its own, in the clock's mount namespace, which the
+# case stops.
+start_autostart_file_system() {
+    [ "$(id -u)" -eq 0 ] && [ -c /dev/fuse ] || test_skip "a FUSE mount is tried only as root"
+    /usr/bin/python3 -c 'import fusepy' 2>/dev/null || test_skip "python3-fusepy is not installed"
+    test_require unshare mountpoint
+    mkdir -p "$XDG_CONFIG_HOME/autostart"
+    namespace_setup="/usr/bin/python3 '$(cd "$(dirname "$0")" && pwd)/empty-fs.py' '$XDG_CONFIG_HOME/autostart' \
+        >'$e2e_tmp/fs.log' 2>&1 & echo \$! >'$e2e_tmp/fs.pid' && for try in \$(seq 100); do
+        mountpoint -q '$XDG_CONFIG_HOME/autostart' && break; sleep 0.1; done"
 }
 
 # A standard error that nobody reads, full: the clock's lines go through a FIFO to a reader that is
@@ -162,6 +170,7 @@ input-method/*) start_input_method ;;
 x11-tray/*) start_x11_tray ;;
 sni-host/*) start_sni_host ;;
 portal/*) start_portal ;;
+autostart-fs/*) start_autostart_file_system ;;
 system-log/silent) start_system_log fill ;;
 system-log/stopped-while) start_system_log read ;;
 standard-error/silent) start_unread_standard_error ;;
@@ -173,10 +182,33 @@ case "$fault" in
 stopped-before) kill -STOP "$peer_pid" ;;
 esac
 
+# The clock alone in a mount namespace of its own, set up by namespace_setup, and the libraries
+# that e2e_launch preloads for the clock alone.
+if [ -n "${namespace_setup:-}" ]; then
+    {
+        echo '#!/bin/bash'
+        echo 'preload=$LD_PRELOAD'
+        echo 'unset LD_PRELOAD'
+        printf 'exec unshare --mount --propagation private bash -c %q "$preload" %q "$@"\n' \
+            "$namespace_setup && LD_PRELOAD=\$0 exec \"\$@\"" "$program"
+    } >"$e2e_tmp/launch"
+    chmod +x "$e2e_tmp/launch"
+    program=$e2e_tmp/launch
+fi
 e2e_launch "$program" "$(e2e_time_from_event -86400)"
 started=$SECONDS
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window within $((SECONDS - started)) s"
 test_note "window after $((SECONDS - started)) s"
+if [ "$peer/$fault/$settings" = portal/stopped-before/portal-theme ]; then
+    # Qt's portal theme would wait D-Bus's 25 s for the portal's settings before the window.
+    grep -q ': the desktop portal does not answer: ' "$e2e_tmp/stderr.log" ||
+        test_fail "standard error does not say that the portal does not answer"
+fi
+if [ "$peer" = autostart-fs ]; then
+    peer_pid=$(cat "$e2e_tmp/fs.pid")
+    e2e_pids+=("$peer_pid")
+    grep -q " $XDG_CONFIG_HOME/autostart fuse" "/proc/$e2e_pid/mounts" || test_fail "the autostart folder is not mounted"
+fi
 e2e_wait_until 20 e2e_has_interval_lines 1 || test_fail "no first tick"
 
 if [ "$peer" = standard-error ]; then
@@ -233,6 +265,15 @@ while read -r line; do
     previous=$now
 done < <(e2e_interval_lines | tail -n +"$((ticks_before > 0 ? ticks_before : 1))" | sed 's/^[^0-9]*//')
 
+if [ "$peer" = autostart-fs ]; then
+    # Run at Startup, on the stopped file system: a notice comes, in a bounded time.
+    menu=window
+    source "$(dirname "$0")/menus.sh"
+    pick_command 1
+    e2e_wait_until 20 notice_window >/dev/null || test_fail "no notice 20 s after Run at Startup"
+    test_note "the notice: $(e2e_accessible_objects | cut -f1,2 | grep label)"
+    xdotool key --clearmodifiers Return
+fi
 if [ "$peer/$fault" = system-log/stopped-while ]; then
     # What the log took before it stopped: the ticks, in the form syslog(3) gives them.
     grep -qE "^<13>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ${edition_name:0:15}[^[]*\[$e2e_pid\]: interval: " \
