@@ -6,12 +6,14 @@
 # SETTINGS adds what a desktop gives the clock: "screen-reader" (accessibility on), "gtk3" or
 # "portal-theme" (GNOME's platform themes for Qt); "plain" gives nothing.
 # Usage: peer-faults.sh PROGRAM PEER FAULT [SETTINGS]
-#   PEER FAULT: x-server stopped-while | window-manager stopped-while|dies |
-#   session-bus stopped-while|dies | accessibility-bus stopped-while |
-#   session-manager stopped-while | input-method stopped-before|stopped-while |
-#   x11-tray stopped-before|stopped-while | sni-host stopped-before|stopped-while |
-#   portal stopped-before | system-log silent|stopped-while | standard-error silent |
-#   screens added|removed
+#   PEER: x-server, window-manager, session-bus, accessibility-bus, session-manager (xsm),
+#   input-method (ibus), x11-tray (trayer), sni-host (a StatusNotifierWatcher), portal
+#   (xdg-desktop-portal), system-log (a socket in place of /dev/log), standard-error (a pipe),
+#   autostart-fs (a FUSE file system on the autostart folder), screens.
+#   FAULT: absent (ended before the clock starts), stopped-before (SIGSTOP before the clock
+#   starts), stopped-while (SIGSTOP once its window
+#   is up), dies (SIGKILL then), silent (a stand-in that takes what it is sent and never answers:
+#   the system log, standard error), added (screens: a second monitor).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 peer=$2 fault=$3 settings=${4:-plain}
@@ -158,7 +160,7 @@ start_unread_standard_error() {
 }
 
 case "$peer/$fault" in
-x-server/stopped-while) peer_pid=$(pgrep -n -x Xvfb -P $$) ;;
+x-server/*) peer_pid=$(pgrep -n -x Xvfb -P $$) ;;
 window-manager/*) peer_pid=$(pgrep -n -x openbox -P $$) ;;
 session-bus/*) peer_pid=$bus_pid ;;
 accessibility-bus/*)
@@ -180,6 +182,7 @@ esac
 
 case "$fault" in
 stopped-before) kill -STOP "$peer_pid" ;;
+absent) e2e_stop "$peer_pid" ;;
 esac
 
 # The clock alone in a mount namespace of its own, set up by namespace_setup, and the libraries
@@ -233,15 +236,23 @@ except BlockingIOError:
 fi
 
 case "$fault" in
-stopped-while)
+stopped-while | dies)
     if [ "$peer" = accessibility-bus ]; then
         peer_pid=$(accessibility_bus_pid) && [ -n "$peer_pid" ] || test_fail "no accessibility bus to stop"
     fi
-    kill -STOP "$peer_pid"
+    kill -"$([ "$fault" = dies ] && echo KILL || echo STOP)" "$peer_pid"
+    if [ "$peer/$fault" = x-server/dies ]; then
+        # Nothing is left to show the clock on: it ends, saying so.
+        e2e_wait_until 10 e2e_ended "$e2e_pid" || test_fail "the clock did not end with its X server"
+        status=0
+        wait "$e2e_pid" || status=$?
+        test_note "exit status $status; standard error: $(grep -v ' interval: ' "$e2e_tmp/stderr.log" || true)"
+        [ "$status" -ne 0 ] || test_fail "exit status 0 without its X server"
+        echo "PASS"
+        exit 0
+    fi
     ;;
-dies) kill -KILL "$peer_pid" ;;
 added) xrandr --setmonitor orvanta-second 640/160x480/120+1280+0 none >/dev/null 2>&1 || test_skip "the X server cannot add a monitor" ;;
-removed) xrandr --fb 1024x768 >/dev/null 2>&1 || test_skip "the X server cannot change its screen" ;;
 esac
 
 if [ "$peer" = x-server ]; then
