@@ -21,6 +21,10 @@
 
 #include <QApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,9 +78,23 @@ std::unique_ptr<LoadedInterface> loadMainInterface() {
     return LoadedInterface::load(std::string(LoadedInterface::mainInterfaceName));
 }
 
+// A program started with standard input, output or error closed (`2>&-`, some launchers) would
+// have the next file it opens take that number, and its log lines written there: Qt's event
+// descriptor, the X connection, an autostart entry. /dev/null takes each closed one first.
+void fillClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the closed one; the descriptor is the process's for good.
+        if (::open("/dev/null", O_RDWR) != descriptor)
+            return;
+    }
+}
+
 } // namespace
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
+    fillClosedStandardDescriptors();
     // A log whose reader has gone (a pipe closed by `head`, a restarted journal) loses its lines
     // instead of ending the clock: a write there then fails with EPIPE, for Qt's messages too.
     std::signal(SIGPIPE, SIG_IGN);

@@ -176,6 +176,12 @@ autostart-fs/*) start_autostart_file_system ;;
 system-log/silent) start_system_log fill ;;
 system-log/stopped-while) start_system_log read ;;
 standard-error/silent) start_unread_standard_error ;;
+standard-error/absent)
+    # Started with standard error closed, and without libfaketime, which would open a file of its
+    # own there first: past the event, the clock shows its notice first.
+    printf '#!/bin/sh\nexec %q "$@" 2>&-\n' "$program" >"$e2e_tmp/launch"
+    chmod +x "$e2e_tmp/launch"
+    ;;
 screens/*) test_require xrandr ;;
 *) test_fail "unknown case $peer $fault" ;;
 esac
@@ -198,7 +204,11 @@ if [ -n "${namespace_setup:-}" ]; then
     chmod +x "$e2e_tmp/launch"
     program=$e2e_tmp/launch
 fi
-e2e_launch "$program" "$(e2e_time_from_event -86400)"
+if [ "$peer/$fault" = standard-error/absent ]; then
+    e2e_launch "$e2e_tmp/launch"
+else
+    e2e_launch "$program" "$(e2e_time_from_event -86400)"
+fi
 started=$SECONDS
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window within $((SECONDS - started)) s"
 test_note "window after $((SECONDS - started)) s"
@@ -212,9 +222,22 @@ if [ "$peer" = autostart-fs ]; then
     e2e_pids+=("$peer_pid")
     grep -q " $XDG_CONFIG_HOME/autostart fuse" "/proc/$e2e_pid/mounts" || test_fail "the autostart folder is not mounted"
 fi
-e2e_wait_until 20 e2e_has_interval_lines 1 || test_fail "no first tick"
+if [ "$peer/$fault" = standard-error/absent ]; then
+    # What the clock writes as its standard error goes nowhere, not into a file it opened later.
+    [ "$(readlink "/proc/$e2e_pid/fd/2")" = /dev/null ] ||
+        test_fail "standard error is $(readlink "/proc/$e2e_pid/fd/2"), not /dev/null"
+    menu=window
+    source "$(dirname "$0")/menus.sh"
+    e2e_wait_until 10 notice_window >/dev/null || test_fail "no event notice"
+    xdotool windowactivate --sync "$(notice_window)" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Return
+    e2e_wait_until 10 window_count_is 1 || test_fail "Return did not dismiss the notice"
+    window=$(e2e_visible_windows "$e2e_pid")
+else
+    e2e_wait_until 20 e2e_has_interval_lines 1 || test_fail "no first tick"
+fi
 
-if [ "$peer" = standard-error ]; then
+if [ "$peer/$fault" = standard-error/silent ]; then
     /usr/bin/python3 -c '
 import errno, fcntl, os, sys
 fd = os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK)
@@ -235,6 +258,10 @@ except BlockingIOError:
 ' "$e2e_tmp/stderr.fifo" "$peer_pid" || test_fail "could not fill standard error"
 fi
 
+if [ "$peer/$fault" = window-manager/stopped-while ]; then
+    # The keys go where the focus is: the window manager gives it to the window, before it stops.
+    e2e_wait_until 10 e2e_has_focus "$window" || test_fail "the window did not get the focus"
+fi
 case "$fault" in
 stopped-while | dies)
     if [ "$peer" = accessibility-bus ]; then
@@ -263,7 +290,9 @@ if [ "$peer" = x-server ]; then
 fi
 # Ticks keep time: two more, each within 20 s of the one before.
 ticks_before=$(e2e_interval_line_count)
-if [ "$peer" = standard-error ]; then
+if [ "$peer/$fault" = standard-error/absent ]; then
+    : # no line to count: the menu and Quit below show that the clock runs
+elif [ "$peer" = standard-error ]; then
     sleep 20
     test_note "the clock's main thread waits in: $(cat "/proc/$e2e_pid/wchan" 2>/dev/null)"
 else
@@ -310,7 +339,7 @@ open_menu() {
 }
 shown_windows=$(e2e_visible_windows "$e2e_pid" | wc -l)
 open_menu
-if [ "$peer" = standard-error ]; then
+if [ "$peer/$fault" = standard-error/silent ]; then
     # The reader comes back: the lines written from now on arrive, on time.
     xdotool key Escape
     kill -CONT "$peer_pid"
