@@ -28,6 +28,10 @@
 // Hidden entry in the user's directory and never touched itself. Only the file that was listed is
 // removed: one changed since the snapshot stays.
 //
+// Opening the list looks at the user's directory first, for 5 s at most: one on a file system that
+// does not answer (a network mount whose server went) fails with ETIMEDOUT rather than holding
+// the caller for as long as it hangs.
+//
 // Opening the list creates nothing: a missing user's directory lists nothing of the user's, and
 // only a write (an insertion, or the Hidden entry over a system one) makes it.
 //
@@ -48,12 +52,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -207,6 +214,25 @@ Reason reasonOf(int code, bool reading) {
     default:
         return Reason::otherFailure;
     }
+}
+
+// How long the user's folder may take to answer before a command gives up on it: a local disk
+// answers at once, a network one within seconds.
+constexpr std::chrono::seconds folderAnswerBound(5);
+
+// True when a look at `folder` (stat(2) of its path) returns within `bound`. A file system that
+// hangs (a network mount whose server went, a stopped FUSE server) would hold the command, and the
+// clock with it, for as long. The look runs on a thread of its own, which holds only its own
+// copies: where the file system never answers, it stays behind in the kernel until the clock ends.
+bool answersWithin(const std::filesystem::path& folder, std::chrono::milliseconds bound) {
+    auto answered = std::make_shared<std::promise<void>>();
+    std::future<void> done = answered->get_future();
+    std::thread([folder, answered] {
+        struct stat status {};
+        ::stat(folder.c_str(), &status);
+        answered->set_value();
+    }).detach();
+    return done.wait_for(bound) == std::future_status::ready;
 }
 
 // With `create`, missing components are made private to the user, as the base-directory rules
@@ -603,6 +629,10 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
         // The home folder in full: "~" would tell the user nothing here.
         if (error)
             *error = SharedFileListError{xdg::Reason::noHomeFolder, xdg::homeDirectory(), 0};
+        return std::nullopt;
+    }
+    if (!xdg::answersWithin(userDirectory, xdg::folderAnswerBound)) {
+        xdg::report(error, xdg::Reason::otherFailure, userDirectory, ETIMEDOUT);
         return std::nullopt;
     }
     bool missing = false;

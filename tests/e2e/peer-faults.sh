@@ -311,6 +311,10 @@ if [ "$peer" = autostart-fs ]; then
     source "$(dirname "$0")/menus.sh"
     pick_command 1
     e2e_wait_until 20 notice_window >/dev/null || test_fail "no notice 20 s after Run at Startup"
+    if [ "$settings" = screen-reader ] && [ "$fault" = stopped-while ]; then
+        reads_timed_out() { e2e_accessible_objects | grep -q '^label	.* could not be changed: Connection timed out\.'; }
+        e2e_wait_until 10 reads_timed_out || test_fail "the notice does not say the folder did not answer: $(e2e_accessible_objects | grep '^label')"
+    fi
     test_note "the notice: $(e2e_accessible_objects | cut -f1,2 | grep label)"
     xdotool key --clearmodifiers Return
 fi
