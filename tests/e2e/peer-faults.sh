@@ -174,7 +174,7 @@ sni-host/*) start_sni_host ;;
 portal/*) start_portal ;;
 autostart-fs/*) start_autostart_file_system ;;
 system-log/silent) start_system_log fill ;;
-system-log/stopped-while) start_system_log read ;;
+system-log/stopped-while | system-log/dies) start_system_log read ;;
 standard-error/silent) start_unread_standard_error ;;
 standard-error/absent)
     # Started with standard error closed, and without libfaketime, which would open a file of its
@@ -318,10 +318,21 @@ if [ "$peer" = autostart-fs ]; then
     test_note "the notice: $(e2e_accessible_objects | cut -f1,2 | grep label)"
     xdotool key --clearmodifiers Return
 fi
+# A tick as the system log takes it, in the form syslog(3) gives it.
+logged_tick() {
+    grep -qE "^<13>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ${edition_name:0:15}[^[]*\[$e2e_pid\]: interval: " "$1"
+}
 if [ "$peer/$fault" = system-log/stopped-while ]; then
-    # What the log took before it stopped: the ticks, in the form syslog(3) gives them.
-    grep -qE "^<13>[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ${edition_name:0:15}[^[]*\[$e2e_pid\]: interval: " \
-        "$e2e_tmp/syslog.txt" || test_fail "no tick in the system log: $(cat "$e2e_tmp/syslog.txt")"
+    logged_tick "$e2e_tmp/syslog.txt" || test_fail "no tick in the system log: $(cat "$e2e_tmp/syslog.txt")"
+elif [ "$peer/$fault" = system-log/dies ]; then
+    # The log starts again, as a restarted journal does: the next ticks reach it.
+    rm -f "$e2e_tmp/log-socket"
+    : >"$e2e_tmp/log-socket.log"
+    /usr/bin/python3 "$(dirname "$0")/log-socket.py" "$e2e_tmp/log-socket" read "$e2e_tmp/syslog-again.txt" \
+        >"$e2e_tmp/log-socket.log" 2>&1 &
+    e2e_pids+=($!)
+    e2e_wait_until 10 grep -q '^ready$' "$e2e_tmp/log-socket.log" || test_fail "the system log did not start again"
+    e2e_wait_until 40 logged_tick "$e2e_tmp/syslog-again.txt" || test_fail "no tick reached the system log that started again"
 fi
 source "$(dirname "$0")/menus.sh"
 # The menu opens over the window with the right button; the window need not be active, and a
