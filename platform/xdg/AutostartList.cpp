@@ -57,10 +57,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -222,17 +223,35 @@ constexpr std::chrono::seconds folderAnswerBound(5);
 
 // True when a look at `folder` (stat(2) of its path) returns within `bound`. A file system that
 // hangs (a network mount whose server went, a stopped FUSE server) would hold the command, and the
-// clock with it, for as long. The look runs on a thread of its own, which holds only its own
-// copies: where the file system never answers, it stays behind in the kernel until the clock ends.
+// clock with it, for as long. The look is made by a child process, which ends the moment it has
+// looked, closing its end of a pipe; one that has not by the bound is killed (a wait on a file
+// system ends for SIGKILL) and reaped, so that nothing is left waiting in the kernel.
 bool answersWithin(const std::filesystem::path& folder, std::chrono::milliseconds bound) {
-    auto answered = std::make_shared<std::promise<void>>();
-    std::future<void> done = answered->get_future();
-    std::thread([folder, answered] {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return true; // no telling: the command finds out itself
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return true;
+    if (child == 0) {
+        // Only what is safe in the child of a threaded process: the call, then _exit.
         struct stat status {};
         ::stat(folder.c_str(), &status);
-        answered->set_value();
-    }).detach();
-    return done.wait_for(bound) == std::future_status::ready;
+        ::_exit(0);
+    }
+    writeEnd = UniqueFd();
+    pollfd looked{readEnd.get(), POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&looked, 1, static_cast<int>(bound.count()));
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return ready != 0;
 }
 
 // With `create`, missing components are made private to the user, as the base-directory rules
