@@ -11,9 +11,9 @@
 #   (xdg-desktop-portal), system-log (a socket in place of /dev/log), standard-error (a pipe),
 #   autostart-fs (a FUSE file system on the autostart folder), screens.
 #   FAULT: absent (ended before the clock starts), stopped-before (SIGSTOP before the clock
-#   starts), stopped-while (SIGSTOP once its window
-#   is up), dies (SIGKILL then), silent (a stand-in that takes what it is sent and never answers:
-#   the system log, standard error), added (screens: a second monitor).
+#   starts), stopped-while (SIGSTOP once its window is up), dies (SIGKILL then), silent (a
+#   stand-in that takes what it is sent and never answers: the system log, standard error),
+#   added (screens: a second monitor).
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 peer=$2 fault=$3 settings=${4:-plain}
@@ -23,7 +23,10 @@ bus_pid=${e2e_pids[-1]}
 
 case "$settings" in
 plain) ;;
-screen-reader) e2e_start_session_bus_settings=1 ;;
+screen-reader)
+    e2e_require_accessibility_bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    ;;
 gtk3 | portal-theme)
     theme=$([ "$settings" = gtk3 ] && echo gtk3 || echo xdgdesktopportal)
     plugin_dir=$(find /usr/lib -path '*/qt6/plugins/platformthemes' -type d 2>/dev/null | head -n1)
@@ -33,10 +36,6 @@ gtk3 | portal-theme)
     ;;
 *) test_fail "unknown settings $settings" ;;
 esac
-if [ "${e2e_start_session_bus_settings:-}" ]; then
-    e2e_require_accessibility_bus
-    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-fi
 
 # The peer's process, stopped or killed by the case; empty where the case brings its own.
 peer_pid=
@@ -51,6 +50,7 @@ start_x11_tray() {
 }
 
 start_sni_host() {
+    : >"$e2e_tmp/watcher.log"
     /usr/bin/python3 "$(dirname "$0")/../accessibility/sni-watcher.py" >"$e2e_tmp/watcher.log" 2>&1 &
     peer_pid=$!
     e2e_pids+=("$peer_pid")
@@ -368,5 +368,7 @@ e2e_wait_until 10 e2e_ended "$e2e_pid" || test_fail "Quit did not end the clock"
 status=0
 wait "$e2e_pid" || status=$?
 [ "$status" -eq 0 ] || test_fail "exit status $status after Quit"
-test_note "standard error besides the ticks: $(grep -v ' interval: ' "$e2e_tmp/stderr.log" | grep -v '^#' || true)"
+others=$(grep -v -e ' interval: ' -e '^#' "$e2e_tmp/stderr.log" || true)
+test_note "standard error besides the ticks: $others"
+[ -z "$others" ] || [ "$(wc -l <<<"$others")" -eq 1 ] || test_fail "more than one line besides the ticks"
 echo "PASS"
