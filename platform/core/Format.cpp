@@ -3,7 +3,10 @@
 #include "platform/Date.h"
 
 #include <locale.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <string>
 
 namespace platform {
 namespace {
@@ -105,12 +109,21 @@ void appendLocalTimestamp(std::string& text) {
     appendNumber(text, milliseconds, 3);
 }
 
+// True when `descriptor` takes a short write at once. A pipe nobody reads, a terminal held with
+// Ctrl+S or a stream to a stopped journal would otherwise hold the tick in write(2) for good.
+bool writableNow(int descriptor) {
+    pollfd ready{descriptor, POLLOUT, 0};
+    return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT);
+}
+
 // Whole line in one write(2), so that lines of several threads or processes sharing the
 // stream never interleave; only a pipe that takes part of a long line needs the rest sent. A
-// line that cannot be written (a reader gone, a full non-blocking pipe) is lost, at once.
+// line that cannot be written at once (a reader gone, a full pipe) is lost, at once.
 void writeToStandardError(const std::string& line) {
     std::size_t written = 0;
     while (written < line.size()) {
+        if (!writableNow(STDERR_FILENO))
+            return;
         const ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
         if (result < 0 && errno == EINTR)
             continue;
@@ -120,19 +133,84 @@ void writeToStandardError(const std::string& line) {
     }
 }
 
-// The connection to the system log, opened at the first message and closed at exit.
+// "Mmm dd hh:mm:ss" in the C locale, the time stamp the system log's datagrams begin with.
+void appendSyslogTimestamp(std::string& text) {
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto seconds = static_cast<std::time_t>(currentTime().seconds);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    text += months[local.tm_mon];
+    text += local.tm_mday < 10 ? "  " : " ";
+    appendNumber(text, local.tm_mday);
+    text += ' ';
+    appendNumber(text, local.tm_hour, 2);
+    text += ':';
+    appendNumber(text, local.tm_min, 2);
+    text += ':';
+    appendNumber(text, local.tm_sec, 2);
+}
+
+// The system log's socket, as syslog(3) speaks to it, but never waiting: syslog(3) blocks once
+// the log's queue is full (a stopped or hung journal), and the tick with it. A message the log
+// cannot take at once is lost. Connected at the first message, again after the log restarted.
 class SystemLog {
 public:
-    SystemLog() { openlog(program_invocation_short_name, LOG_PID, LOG_USER); }
-    ~SystemLog() { closelog(); }
+    SystemLog() = default;
+    ~SystemLog() { disconnect(); }
     SystemLog(const SystemLog&) = delete;
     SystemLog& operator=(const SystemLog&) = delete;
 
-    void write(const std::string& message) const { syslog(LOG_NOTICE, "%s", message.c_str()); }
+    void write(const std::string& message) {
+        std::string datagram = "<" + std::to_string(LOG_USER | LOG_NOTICE) + ">";
+        appendSyslogTimestamp(datagram);
+        datagram += ' ';
+        datagram += program_invocation_short_name;
+        datagram += '[';
+        appendNumber(datagram, getpid());
+        datagram += "]: ";
+        datagram += message;
+        if (!datagram.empty() && datagram.back() == '\n')
+            datagram.pop_back();
+        if (send(datagram) || (errno != ECONNREFUSED && errno != ENOTCONN && errno != EBADF))
+            return;
+        disconnect();
+        send(datagram);
+    }
+
+private:
+    bool send(const std::string& datagram) {
+        if (socket_ < 0 && !connect())
+            return false;
+        return ::send(socket_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0;
+    }
+
+    bool connect() {
+        socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (socket_ < 0)
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", _PATH_LOG);
+        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return true;
+        const int error = errno;
+        disconnect();
+        errno = error;
+        return false;
+    }
+
+    void disconnect() {
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+    }
+
+    int socket_ = -1;
 };
 
-const SystemLog& systemLog() {
-    static const SystemLog connection;
+SystemLog& systemLog() {
+    static SystemLog connection;
     return connection;
 }
 

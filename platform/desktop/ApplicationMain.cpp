@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopIntegration.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "platform/desktop/FirstWindowWatch.h"
+#include "platform/desktop/PortalCheck.h"
 #include "platform/desktop/SessionPeers.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/LoadedInterfaceState.h"
@@ -20,6 +21,10 @@
 
 #include <QApplication>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -73,9 +78,23 @@ std::unique_ptr<LoadedInterface> loadMainInterface() {
     return LoadedInterface::load(std::string(LoadedInterface::mainInterfaceName));
 }
 
+// A program started with standard input, output or error closed (`2>&-`, some launchers) would
+// have the next file it opens take that number, and its log lines written there: Qt's event
+// descriptor, the X connection, an autostart entry. /dev/null takes each closed one first.
+void fillClosedStandardDescriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the closed one; the descriptor is the process's for good.
+        if (::open("/dev/null", O_RDWR) != descriptor)
+            return;
+    }
+}
+
 } // namespace
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
+    fillClosedStandardDescriptors();
     // A log whose reader has gone (a pipe closed by `head`, a restarted journal) loses its lines
     // instead of ending the clock: a write there then fails with EPIPE, for Qt's messages too.
     std::signal(SIGPIPE, SIG_IGN);
@@ -97,6 +116,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     // connection and never answers, and the window with it; its session management likewise.
     desktop::leaveOutSilentPeers(program, display.x11Connection(), peerAnswerBound);
     desktop::surviveSessionManagerLoss();
+    // Qt's portal theme would wait for the portal's settings before the window; asked after the
+    // bus, which it needs, and only where that theme is wanted.
+    if (desktop::portalThemeWanted() && desktop::portalSilent(peerAnswerBound)) {
+        std::fprintf(stderr,
+                     "%s: the desktop portal does not answer: running without its settings\n",
+                     program.c_str());
+        desktop::runWithoutPortalTheme();
+    }
     const QVariantMap launch = desktop::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
     QApplication application(argc, argv);

@@ -99,7 +99,9 @@ ApplicationService::~ApplicationService() {
     if (owned_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(path_);
-        bus.interface()->unregisterService(name_);
+        // Not waited for: a bus that stopped answering would hold Quit for D-Bus's 25 s, and the
+        // bus releases the name anyway once the connection closes at exit.
+        bus.interface()->asyncCall(QStringLiteral("ReleaseName"), name_);
     }
 }
 

@@ -28,6 +28,10 @@
 // Hidden entry in the user's directory and never touched itself. Only the file that was listed is
 // removed: one changed since the snapshot stays.
 //
+// Opening the list looks at the user's directory first, for 5 s at most: one on a file system that
+// does not answer (a network mount whose server went) fails with ETIMEDOUT rather than holding
+// the caller for as long as it hangs.
+//
 // Opening the list creates nothing: a missing user's directory lists nothing of the user's, and
 // only a write (an insertion, or the Hidden entry over a system one) makes it.
 //
@@ -48,12 +52,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -207,6 +215,43 @@ Reason reasonOf(int code, bool reading) {
     default:
         return Reason::otherFailure;
     }
+}
+
+// How long the user's folder may take to answer before a command gives up on it: a local disk
+// answers at once, a network one within seconds.
+constexpr std::chrono::seconds folderAnswerBound(5);
+
+// True when a look at `folder` (stat(2) of its path) returns within `bound`. A file system that
+// hangs (a network mount whose server went, a stopped FUSE server) would hold the command, and the
+// clock with it, for as long. The look is made by a child process, which ends the moment it has
+// looked, closing its end of a pipe; one that has not by the bound is killed (a wait on a file
+// system ends for SIGKILL) and reaped, so that nothing is left waiting in the kernel.
+bool answersWithin(const std::filesystem::path& folder, std::chrono::milliseconds bound) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return true; // no telling: the command finds out itself
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return true;
+    if (child == 0) {
+        // Only what is safe in the child of a threaded process: the call, then _exit.
+        struct stat status {};
+        ::stat(folder.c_str(), &status);
+        ::_exit(0);
+    }
+    writeEnd = UniqueFd();
+    pollfd looked{readEnd.get(), POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&looked, 1, static_cast<int>(bound.count()));
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0)
+        ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return ready != 0;
 }
 
 // With `create`, missing components are made private to the user, as the base-directory rules
@@ -603,6 +648,10 @@ std::optional<SharedFileList> SharedFileList::create(Type /*sessionLoginItems is
         // The home folder in full: "~" would tell the user nothing here.
         if (error)
             *error = SharedFileListError{xdg::Reason::noHomeFolder, xdg::homeDirectory(), 0};
+        return std::nullopt;
+    }
+    if (!xdg::answersWithin(userDirectory, xdg::folderAnswerBound)) {
+        xdg::report(error, xdg::Reason::otherFailure, userDirectory, ETIMEDOUT);
         return std::nullopt;
     }
     bool missing = false;
