@@ -223,7 +223,9 @@ class Session:
         """Starts a session bus and returns its address. Programs that run beside a copy of
         themselves need one of their own: on a shared bus the second hands over to the first and
         ends."""
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        # Its socket in the run's folder, which goes with the run, not in /tmp.
+        bus = subprocess.Popen(["dbus-daemon", "--session", f"--address=unix:dir={self.workdir}",
+                                "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                env=self.env, text=True)
         self.processes.append(bus)

@@ -14,6 +14,7 @@
 #include "platform/desktop/FirstWindowWatch.h"
 #include "platform/desktop/PortalCheck.h"
 #include "platform/desktop/SessionPeers.h"
+#include "platform/desktop/WaitNote.h"
 #include "platform/qt/Backend.h"
 #include "platform/qt/LoadedInterfaceState.h"
 #include "platform/qt/ProgramName.h"
@@ -104,8 +105,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     const std::string program = programName(argc, argv, description);
     if (const std::optional<int> status = desktop::answerInformationOptions(argc, argv, program))
         return *status;
-    // Qt aborts with a core dump where it cannot reach a display.
-    desktop::DisplayCheck display(argc, argv);
+    // Qt aborts with a core dump where it cannot reach a display. A display server that takes the
+    // connection and never answers (a stopped X server) is waited for: nothing can be shown
+    // without it, and one that is late at login answers in the end.
+    desktop::DisplayCheck display = [&] {
+        const desktop::WaitNote note(
+            program + ": the display server does not answer: waiting for it\n", peerAnswerBound);
+        return desktop::DisplayCheck(argc, argv);
+    }();
     if (display.problem()) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), display.problem()->c_str());
         return 1;

@@ -146,8 +146,9 @@ e2e_start_bus() {
     local address="$e2e_tmp/bus-address"
     # Made here, as in e2e_start_xvfb: the first look may come before the background job runs.
     : >"$address"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$address" \
-        >"$e2e_tmp/dbus.log" 2>&1 &
+    # Its socket in the test's folder, not /tmp: a case that kills the bus leaves nothing behind.
+    dbus-daemon --session --address="unix:dir=$e2e_tmp" --nofork --nopidfile --print-address=3 \
+        3>"$address" >"$e2e_tmp/dbus.log" 2>&1 &
     e2e_pids+=($!)
     e2e_wait_until 20 grep -q . "$address" || test_fail "the session bus did not start"
     export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$address")

@@ -210,6 +210,12 @@ else
     e2e_launch "$program" "$(e2e_time_from_event -86400)"
 fi
 started=$SECONDS
+if [ "$peer/$fault" = x-server/stopped-before ]; then
+    # Nothing can be shown without it: the clock waits for it, and says so once.
+    e2e_wait_until 10 grep -q ': the display server does not answer: waiting for it$' \
+        "$e2e_tmp/stderr.log" || test_fail "standard error does not say that the display waits"
+    kill -CONT "$peer_pid"
+fi
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window within $((SECONDS - started)) s"
 test_note "window after $((SECONDS - started)) s"
 if [ "$peer/$fault/$settings" = portal/stopped-before/portal-theme ]; then
@@ -282,7 +288,7 @@ stopped-while | dies)
 added) xrandr --setmonitor orvanta-second 640/160x480/120+1280+0 none >/dev/null 2>&1 || test_skip "the X server cannot add a monitor" ;;
 esac
 
-if [ "$peer" = x-server ]; then
+if [ "$peer/$fault" = x-server/stopped-while ]; then
     # Nothing can be drawn while the X server is stopped, and Qt waits for it; once it answers
     # again the clock does too.
     sleep 20

@@ -142,8 +142,9 @@ void SessionPeersTest::initTestCase() {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         return;
     daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
+                  {QStringLiteral("--session"), u"--address=unix:dir="_s + directory_.path(),
+                   QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                   QStringLiteral("--print-address")});
     QVERIFY(daemon_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(daemon_.canReadLine(), 20000);
     daemonAddress_ = QString::fromUtf8(daemon_.readLine()).trimmed();
