@@ -86,6 +86,15 @@ void appendNumber(std::string& text, long long value, std::ptrdiff_t width = 0) 
     text.append(digits, static_cast<std::size_t>(length));
 }
 
+// "hh:mm:ss" of `local`, as both time stamps write it.
+void appendTimeOfDay(std::string& text, const std::tm& local) {
+    appendNumber(text, local.tm_hour, 2);
+    text += ':';
+    appendNumber(text, local.tm_min, 2);
+    text += ':';
+    appendNumber(text, local.tm_sec, 2);
+}
+
 // "YYYY-MM-DD hh:mm:ss.mmm" in the machine's local time, as a person reading the log expects.
 void appendLocalTimestamp(std::string& text) {
     // Seconds rounded down, so that before 1970 too the milliseconds count on from them.
@@ -100,11 +109,7 @@ void appendLocalTimestamp(std::string& text) {
     text += '-';
     appendNumber(text, local.tm_mday, 2);
     text += ' ';
-    appendNumber(text, local.tm_hour, 2);
-    text += ':';
-    appendNumber(text, local.tm_min, 2);
-    text += ':';
-    appendNumber(text, local.tm_sec, 2);
+    appendTimeOfDay(text, local);
     text += '.';
     appendNumber(text, milliseconds, 3);
 }
@@ -144,11 +149,7 @@ void appendSyslogTimestamp(std::string& text) {
     text += local.tm_mday < 10 ? "  " : " ";
     appendNumber(text, local.tm_mday);
     text += ' ';
-    appendNumber(text, local.tm_hour, 2);
-    text += ':';
-    appendNumber(text, local.tm_min, 2);
-    text += ':';
-    appendNumber(text, local.tm_sec, 2);
+    appendTimeOfDay(text, local);
 }
 
 // The system log's socket, as syslog(3) speaks to it, but never waiting: syslog(3) blocks once
