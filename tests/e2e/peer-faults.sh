@@ -14,6 +14,13 @@
 #   starts), stopped-while (SIGSTOP once its window is up), dies (SIGKILL then), silent (a
 #   stand-in that takes what it is sent and never answers: the system log, standard error),
 #   added (screens: a second monitor).
+source "$(dirname "$0")/../support/lib.sh"
+if [ "$2" = session-manager ]; then
+    # xsm listens in /tmp/.ICE-unix, which it makes: the case runs with a /tmp of its own.
+    test_in_private_tmp "$0" "$@"
+    [ -n "${ORVANTA_PRIVATE_TMP:-}" ] || [ -d /tmp/.ICE-unix ] ||
+        test_skip "xsm would make /tmp/.ICE-unix, and no mount namespace may be made here"
+fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1 peer=$2 fault=$3 settings=${4:-plain}
@@ -194,11 +201,12 @@ esac
 # The clock alone in a mount namespace of its own, set up by namespace_setup, and the libraries
 # that e2e_launch preloads for the clock alone.
 if [ -n "${namespace_setup:-}" ]; then
+    propagation=$(mount_propagation)
     {
         echo '#!/bin/bash'
         echo 'preload=$LD_PRELOAD'
         echo 'unset LD_PRELOAD'
-        printf 'exec unshare --mount --propagation private bash -c %q "$preload" %q "$@"\n' \
+        printf 'exec unshare --mount --propagation %q bash -c %q "$preload" %q "$@"\n' "$propagation" \
             "$namespace_setup && LD_PRELOAD=\$0 exec \"\$@\"" "$program"
     } >"$e2e_tmp/launch"
     chmod +x "$e2e_tmp/launch"

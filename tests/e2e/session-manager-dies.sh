@@ -3,6 +3,11 @@
 # clock runs registered with it; xsm is killed; the clock drops the broken connection quietly,
 # keeps ticking without spinning, and quits.
 # Usage: session-manager-dies.sh PROGRAM
+source "$(dirname "$0")/../support/lib.sh"
+# xsm listens in /tmp/.ICE-unix, which it makes: the test runs with a /tmp of its own.
+test_in_private_tmp "$0" "$@"
+[ -n "${ORVANTA_PRIVATE_TMP:-}" ] || [ -d /tmp/.ICE-unix ] ||
+    test_skip "xsm would make /tmp/.ICE-unix, and no mount namespace may be made here"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1

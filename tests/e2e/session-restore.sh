@@ -6,19 +6,11 @@
 # comes back, the clock does not.
 # Usage: session-restore.sh PROGRAM
 source "$(dirname "$0")/../support/lib.sh"
-# xsm listens in /tmp/.ICE-unix, which it makes and which no setting moves: the test runs with a
-# /tmp of its own, in a mount namespace (and a user namespace where it is not root's), that goes
-# with it. Where none may be made, only a machine that has that folder already stays as found.
-if [ -z "${ORVANTA_PRIVATE_TMP:-}" ]; then
-    namespace=(unshare --mount)
-    [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount)
-    if "${namespace[@]}" true 2>/dev/null; then
-        exec "${namespace[@]}" env ORVANTA_PRIVATE_TMP=1 TMPDIR=/tmp bash -c \
-            'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$0" "$@"
-    fi
-    [ -d /tmp/.ICE-unix ] ||
-        test_skip "xsm would make /tmp/.ICE-unix, and no mount namespace may be made here"
-fi
+# xsm listens in /tmp/.ICE-unix, which it makes: the test runs with a /tmp of its own. Where none
+# may be made, only a machine that has that folder already stays as found.
+test_in_private_tmp "$0" "$@"
+[ -n "${ORVANTA_PRIVATE_TMP:-}" ] || [ -d /tmp/.ICE-unix ] ||
+    test_skip "xsm would make /tmp/.ICE-unix, and no mount namespace may be made here"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
 program=$1

@@ -15,14 +15,3 @@ png_size() {
     file --brief "$1" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
 }
 
-# mount_propagation: prints the --propagation for an unshare --mount whose mounts must not reach
-# the host (scripts/common.sh), or skips the test.
-mount_propagation() {
-    source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-    if ! unshare --mount true 2>/dev/null &&
-        ! unshare --mount --propagation unchanged true 2>/dev/null; then
-        test_skip "this machine allows no mount namespace (a container without the right)"
-    fi
-    private_mount_propagation ||
-        test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
-}

@@ -31,6 +31,35 @@ test_skip() {
     exit $test_skip_status
 }
 
+# mount_propagation: prints the --propagation for an unshare --mount whose mounts must not reach
+# the host (scripts/common.sh), or skips the test.
+mount_propagation() {
+    source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+    if ! unshare --mount true 2>/dev/null &&
+        ! unshare --mount --propagation unchanged true 2>/dev/null; then
+        test_skip "this machine allows no mount namespace (a container without the right)"
+    fi
+    private_mount_propagation ||
+        test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
+}
+
+# test_in_private_tmp SCRIPT ARGUMENTS...: runs the test script again with a /tmp of its own, in
+# a mount namespace (and a user namespace where it is not root's) that goes with it, for programs
+# that make a fixed folder in /tmp that no setting moves (xsm's /tmp/.ICE-unix). Returns, and the
+# test runs as it is, where no such namespace may be made or inside one already.
+test_in_private_tmp() {
+    [ -z "${ORVANTA_PRIVATE_TMP:-}" ] || return 0
+    local namespace=(unshare --user --map-root-user --mount) propagation
+    if [ "$(id -u)" -eq 0 ]; then
+        source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+        propagation=$(private_mount_propagation) || return 0
+        namespace=(unshare --mount --propagation "$propagation")
+    fi
+    "${namespace[@]}" true 2>/dev/null || return 0
+    exec "${namespace[@]}" env ORVANTA_PRIVATE_TMP=1 TMPDIR=/tmp bash -c \
+        'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$@"
+}
+
 # Skips the test when one of the named tools is missing.
 test_require() {
     local tool
