@@ -23,13 +23,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+} // namespace
+
 // A question being asked: its child, and the read end of a pipe whose write end only the child
 // holds, so that the pipe ends when the child has its answer.
-struct Asked {
+struct PeerQuestions::Asked {
     pid_t child = -1;
     xdg::UniqueFd ending;
     bool answered = false;
 };
+
+namespace {
+
+using Asked = PeerQuestions::Asked;
 
 Asked notAsked() {
     Asked none;
@@ -55,7 +61,7 @@ int millisecondsUntil(Clock::time_point deadline) {
     ::_exit(0);
 }
 
-Asked ask(const PeerQuestion& question) {
+Asked startAsking(const PeerQuestion& question) {
     int ends[2];
     if (!question || ::pipe2(ends, O_CLOEXEC) != 0)
         return notAsked();
@@ -110,29 +116,48 @@ void reapWhenEnded(std::vector<pid_t> children) {
 
 } // namespace
 
-std::vector<bool> unansweredQuestions(const std::vector<PeerQuestion>& questions,
-                                      std::chrono::milliseconds bound) {
-    const Clock::time_point deadline = Clock::now() + bound;
-    std::vector<Asked> asked;
-    asked.reserve(questions.size());
-    for (const PeerQuestion& question : questions)
-        asked.push_back(ask(question));
-    waitForAnswers(asked, deadline);
+PeerQuestions::PeerQuestions() = default;
+
+PeerQuestions::~PeerQuestions() {
+    for (const Asked& question : asked_) {
+        if (question.child < 0)
+            continue;
+        ::kill(question.child, SIGKILL);
+        reap(question.child);
+    }
+}
+
+void PeerQuestions::ask(const PeerQuestion& question) {
+    asked_.push_back(startAsking(question));
+}
+
+std::vector<bool> PeerQuestions::unanswered(Clock::time_point deadline) {
+    waitForAnswers(asked_, deadline);
     std::vector<bool> unanswered;
     std::vector<pid_t> ending;
-    for (const Asked& question : asked) {
+    for (Asked& question : asked_) {
         unanswered.push_back(question.child >= 0 && !question.answered);
         if (question.child < 0)
             continue;
         if (question.answered) {
             ending.push_back(question.child);
-            continue;
+        } else {
+            ::kill(question.child, SIGKILL);
+            reap(question.child);
         }
-        ::kill(question.child, SIGKILL);
-        reap(question.child);
+        question.child = -1;
     }
     reapWhenEnded(std::move(ending));
     return unanswered;
+}
+
+std::vector<bool> unansweredQuestions(const std::vector<PeerQuestion>& questions,
+                                      std::chrono::milliseconds bound) {
+    const Clock::time_point deadline = Clock::now() + bound;
+    PeerQuestions asked;
+    for (const PeerQuestion& question : questions)
+        asked.ask(question);
+    return asked.unanswered(deadline);
 }
 
 } // namespace platform::desktop
