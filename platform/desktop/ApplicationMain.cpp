@@ -105,6 +105,9 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     const std::string program = programName(argc, argv, description);
     if (const std::optional<int> status = desktop::answerInformationOptions(argc, argv, program))
         return *status;
+    // Qt's accessibility bridge, first of all, would wait for ever on a bus that takes the
+    // connection and never answers, and the window with it; its session management likewise.
+    desktop::SessionPeerCheck peers(peerAnswerBound);
     // Qt aborts with a core dump where it cannot reach a display. A display server that takes the
     // connection and never answers (a stopped X server) is waited for: nothing can be shown
     // without it, and one that is late at login answers in the end.
@@ -119,9 +122,7 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
     if (const auto& platform = display.platformForQt())
         qputenv("QT_QPA_PLATFORM", platform->c_str());
-    // Qt's accessibility bridge, first of all, would wait for ever on a bus that takes the
-    // connection and never answers, and the window with it; its session management likewise.
-    desktop::leaveOutSilentPeers(program, display.x11Connection(), peerAnswerBound);
+    peers.leaveOutSilent(program, display.x11Connection());
     desktop::surviveSessionManagerLoss();
     // Qt's portal theme would wait for the portal's settings before the window; asked after the
     // bus, which it needs, and only where that theme is wanted.

@@ -1,6 +1,6 @@
 // Qt backend: the questions to the desktop's peers, each in a child process that ends when its
-// question returns, and that is ended at the bound. Leaves the questions themselves to the peers'
-// libraries.
+// question returns, and that is ended at the bound; the children that answered are reaped beside
+// the start rather than in its way. Leaves the questions themselves to the peers' libraries.
 
 #include "platform/desktop/PeerCheck.h"
 
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <thread>
 
 namespace platform::desktop {
 
@@ -22,13 +23,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+} // namespace
+
 // A question being asked: its child, and the read end of a pipe whose write end only the child
-// holds, so that the pipe ends when the child does.
-struct Asked {
+// holds, so that the pipe ends when the child has its answer.
+struct PeerQuestions::Asked {
     pid_t child = -1;
     xdg::UniqueFd ending;
     bool answered = false;
 };
+
+namespace {
+
+using Asked = PeerQuestions::Asked;
 
 Asked notAsked() {
     Asked none;
@@ -41,17 +48,20 @@ int millisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
 }
 
-// The child says nothing of its own: what it finds is the library's to say, once Qt asks.
-[[noreturn]] void askInChild(const PeerQuestion& question) {
+// The child says nothing of its own: what it finds is the library's to say, once Qt asks. It ends
+// the pipe as soon as the question returns: its exit, which unmaps a copy of the whole program,
+// takes as long again.
+[[noreturn]] void askInChild(const PeerQuestion& question, int answered) {
     if (const xdg::UniqueFd nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC)); nowhere) {
         ::dup2(nowhere.get(), STDOUT_FILENO);
         ::dup2(nowhere.get(), STDERR_FILENO);
     }
     question();
+    ::close(answered);
     ::_exit(0);
 }
 
-Asked ask(const PeerQuestion& question) {
+Asked startAsking(const PeerQuestion& question) {
     int ends[2];
     if (!question || ::pipe2(ends, O_CLOEXEC) != 0)
         return notAsked();
@@ -59,7 +69,7 @@ Asked ask(const PeerQuestion& question) {
     const xdg::UniqueFd writeEnd(ends[1]);
     const pid_t child = ::fork();
     if (child == 0)
-        askInChild(question);
+        askInChild(question, writeEnd.get());
     if (child < 0)
         return notAsked();
     return {.child = child, .ending = std::move(readEnd), .answered = false};
@@ -93,28 +103,61 @@ void reap(pid_t child) {
     }
 }
 
+// The children that answered are still ending; a thread of its own waits for them, so that the
+// start does not, and ends with the last.
+void reapWhenEnded(std::vector<pid_t> children) {
+    if (children.empty())
+        return;
+    std::thread([children = std::move(children)] {
+        for (const pid_t child : children)
+            reap(child);
+    }).detach();
+}
+
 } // namespace
+
+PeerQuestions::PeerQuestions() = default;
+
+PeerQuestions::~PeerQuestions() {
+    for (const Asked& question : asked_) {
+        if (question.child < 0)
+            continue;
+        ::kill(question.child, SIGKILL);
+        reap(question.child);
+    }
+}
+
+void PeerQuestions::ask(const PeerQuestion& question) {
+    asked_.push_back(startAsking(question));
+}
+
+std::vector<bool> PeerQuestions::unanswered(Clock::time_point deadline) {
+    waitForAnswers(asked_, deadline);
+    std::vector<bool> unanswered;
+    std::vector<pid_t> ending;
+    for (Asked& question : asked_) {
+        unanswered.push_back(question.child >= 0 && !question.answered);
+        if (question.child < 0)
+            continue;
+        if (question.answered) {
+            ending.push_back(question.child);
+        } else {
+            ::kill(question.child, SIGKILL);
+            reap(question.child);
+        }
+        question.child = -1;
+    }
+    reapWhenEnded(std::move(ending));
+    return unanswered;
+}
 
 std::vector<bool> unansweredQuestions(const std::vector<PeerQuestion>& questions,
                                       std::chrono::milliseconds bound) {
     const Clock::time_point deadline = Clock::now() + bound;
-    std::vector<Asked> asked;
-    asked.reserve(questions.size());
+    PeerQuestions asked;
     for (const PeerQuestion& question : questions)
-        asked.push_back(ask(question));
-    waitForAnswers(asked, deadline);
-    std::vector<bool> unanswered;
-    for (const Asked& question : asked) {
-        if (question.child < 0) {
-            unanswered.push_back(false);
-            continue;
-        }
-        if (!question.answered)
-            ::kill(question.child, SIGKILL);
-        reap(question.child);
-        unanswered.push_back(!question.answered);
-    }
-    return unanswered;
+        asked.ask(question);
+    return asked.unanswered(deadline);
 }
 
 } // namespace platform::desktop

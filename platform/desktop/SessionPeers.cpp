@@ -148,34 +148,41 @@ PeerQuestion sessionManagerQuestion(const std::string& networkIds) {
     };
 }
 
-void leaveOutSilentPeers(const std::string& program, xcb_connection_t* x11,
-                         std::chrono::milliseconds bound) {
-    struct Peer {
-        const char* name;
-        PeerQuestion question;
-        const char* without;
-        void (*leaveOut)();
-    };
-    const char* sessionManager = std::getenv("SESSION_MANAGER");
-    const Peer peers[] = {
-        {"the session bus", busQuestion(sessionBusAddress()), "it",
-         [] { runWithoutBus("DBUS_SESSION_BUS_ADDRESS"); }},
-        {"the accessibility bus", busQuestion(accessibilityBusAddress(x11)), "it",
-         [] { runWithoutBus("AT_SPI_BUS_ADDRESS"); }},
-        // Qt opens no session management where the variable is not set.
-        {"the session manager", sessionManagerQuestion(sessionManager ? sessionManager : ""),
-         "session management", [] { ::unsetenv("SESSION_MANAGER"); }},
-    };
-    std::vector<PeerQuestion> questions;
-    for (const Peer& peer : peers)
-        questions.push_back(peer.question);
-    const std::vector<bool> unanswered = unansweredQuestions(questions, bound);
+namespace {
+
+struct Peer {
+    const char* name;
+    const char* without;
+    void (*leaveOut)();
+};
+
+// In the order they are asked.
+const Peer sessionBus{"the session bus", "it", [] { runWithoutBus("DBUS_SESSION_BUS_ADDRESS"); }};
+// Qt opens no session management where the variable is not set.
+const Peer sessionManager{"the session manager", "session management",
+                          [] { ::unsetenv("SESSION_MANAGER"); }};
+const Peer accessibilityBus{"the accessibility bus", "it",
+                            [] { runWithoutBus("AT_SPI_BUS_ADDRESS"); }};
+
+} // namespace
+
+SessionPeerCheck::SessionPeerCheck(std::chrono::milliseconds bound)
+    : deadline_(std::chrono::steady_clock::now() + bound) {
+    const char* managerIds = std::getenv("SESSION_MANAGER");
+    questions_.ask(busQuestion(sessionBusAddress()));
+    questions_.ask(sessionManagerQuestion(managerIds ? managerIds : ""));
+}
+
+void SessionPeerCheck::leaveOutSilent(const std::string& program, xcb_connection_t* x11) {
+    questions_.ask(busQuestion(accessibilityBusAddress(x11)));
+    const std::vector<bool> unanswered = questions_.unanswered(deadline_);
+    const Peer* peers[] = {&sessionBus, &sessionManager, &accessibilityBus};
     for (std::size_t index = 0; index < unanswered.size(); ++index) {
         if (!unanswered[index])
             continue;
         std::fprintf(stderr, "%s: %s does not answer: running without %s\n", program.c_str(),
-                     peers[index].name, peers[index].without);
-        peers[index].leaveOut();
+                     peers[index]->name, peers[index]->without);
+        peers[index]->leaveOut();
     }
 }
 

@@ -31,11 +31,23 @@ PeerQuestion busQuestion(const std::string& address);
 // closes it, through libICE as Qt does.
 PeerQuestion sessionManagerQuestion(const std::string& networkIds);
 
-// Asks the session bus, the accessibility bus and the session manager at once; for each that does
-// not answer within `bound`, says so in one line on standard error, starting with `program`, and
-// makes Qt run without it.
-void leaveOutSilentPeers(const std::string& program, xcb_connection_t* x11,
-                         std::chrono::milliseconds bound);
+// The check of the session bus, the accessibility bus and the session manager, all bounded by
+// `bound` from its start. The session bus and the session manager are asked at once, so that the
+// display check overlaps the wait for them; the accessibility bus, whose address may be on the X
+// display, once that is open.
+class SessionPeerCheck {
+public:
+    explicit SessionPeerCheck(std::chrono::milliseconds bound);
+
+    // Asks the accessibility bus, found on `x11` (null where Qt will not use X), and waits for the
+    // answers; for each peer that has not answered, says so in one line on standard error,
+    // starting with `program`, and makes Qt run without it.
+    void leaveOutSilent(const std::string& program, xcb_connection_t* x11);
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+    PeerQuestions questions_;
+};
 
 // Keeps the program running when its session manager's connection breaks: libICE's default ends
 // the program.

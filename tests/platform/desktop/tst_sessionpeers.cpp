@@ -79,6 +79,21 @@ bool loopbackReaches(int port) {
            ::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
+// This process's children, zombies among them, but for `kept`.
+int childrenBut(qint64 kept) {
+    int count = 0;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (entry.toLongLong() <= 0 || entry.toLongLong() == kept ||
+            !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The parent's pid is the second field after the command's name in parentheses.
+        const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+        count += fields.size() > 2 && fields[2].toLongLong() == ::getpid();
+    }
+    return count;
+}
+
 UniqueFd connectedTo(const std::string& path) {
     UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
@@ -102,6 +117,8 @@ private slots:
     void tellsASilentSessionManager_data();
     void tellsASilentSessionManager();
     void asksAllAtOnce();
+    void leavesNoChildBehind_data();
+    void leavesNoChildBehind();
     void findsTheAddressAsLibdbusDoes();
 
 private:
@@ -247,6 +264,29 @@ void SessionPeersTest::asksAllAtOnce() {
         std::chrono::seconds(2));
     QCOMPARE(unanswered, std::vector<bool>({true, true, false, true}));
     QVERIFY2(timer.elapsed() < 3 * 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// The children that answered are reaped beside the caller, those still asking when the questions
+// go are ended: none is left running or as a zombie.
+void SessionPeersTest::leavesNoChildBehind_data() {
+    QTest::addColumn<bool>("answersAwaited");
+    QTest::newRow("answers awaited") << true;
+    QTest::newRow("questions dropped unanswered") << false;
+}
+
+void SessionPeersTest::leavesNoChildBehind() {
+    QFETCH(bool, answersAwaited);
+    const qint64 daemon = daemon_.processId();
+    QCOMPARE(childrenBut(daemon), 0);
+    {
+        platform::desktop::PeerQuestions questions;
+        questions.ask(platform::desktop::busQuestion("unix:path=" + path("missing").toStdString()));
+        questions.ask(platform::desktop::busQuestion("unix:path=" + path("silent").toStdString()));
+        if (answersAwaited)
+            QCOMPARE(questions.unanswered(std::chrono::steady_clock::now() + silentBound),
+                     std::vector<bool>({false, true}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(childrenBut(daemon), 0, 10000);
 }
 
 void SessionPeersTest::findsTheAddressAsLibdbusDoes() {
