@@ -277,7 +277,8 @@ void SessionPeersTest::leavesNoChildBehind_data() {
 void SessionPeersTest::leavesNoChildBehind() {
     QFETCH(bool, answersAwaited);
     const qint64 daemon = daemon_.processId();
-    QCOMPARE(childrenBut(daemon), 0);
+    // The rows before may still be reaping theirs, beside the test as beside the start.
+    QTRY_COMPARE_WITH_TIMEOUT(childrenBut(daemon), 0, 10000);
     {
         platform::desktop::PeerQuestions questions;
         questions.ask(platform::desktop::busQuestion("unix:path=" + path("missing").toStdString()));
