@@ -17,9 +17,7 @@
 source "$(dirname "$0")/../support/lib.sh"
 if [ "$2" = session-manager ]; then
     # xsm listens in /tmp/.ICE-unix, which it makes: the case runs with a /tmp of its own.
-    test_in_private_tmp "$0" "$@"
-    [ -n "${ORVANTA_PRIVATE_TMP:-}" ] || [ -d /tmp/.ICE-unix ] ||
-        test_skip "xsm would make /tmp/.ICE-unix, and no mount namespace may be made here"
+    test_in_private_tmp /tmp/.ICE-unix "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"

@@ -43,21 +43,28 @@ mount_propagation() {
         test_skip "in a chroot whose mounts propagate to other namespaces, mounts would leak out"
 }
 
-# test_in_private_tmp SCRIPT ARGUMENTS...: runs the test script again with a /tmp of its own, in
-# a mount namespace (and a user namespace where it is not root's) that goes with it, for programs
-# that make a fixed folder in /tmp that no setting moves (xsm's /tmp/.ICE-unix). Returns, and the
-# test runs as it is, where no such namespace may be made or inside one already.
+# test_in_private_tmp FOLDER SCRIPT ARGUMENTS...: runs the test script again with a /tmp of its
+# own, in a mount namespace (and a user namespace where it is not root's) that goes with it, for
+# programs that make FOLDER, a fixed place in /tmp that no setting moves (xsm's /tmp/.ICE-unix).
+# Where no such namespace may be made, the test runs as it is only if FOLDER is there already.
 test_in_private_tmp() {
+    local folder=$1 namespace=(unshare --user --map-root-user --mount) propagation
+    shift
     [ -z "${ORVANTA_PRIVATE_TMP:-}" ] || return 0
-    local namespace=(unshare --user --map-root-user --mount) propagation
     if [ "$(id -u)" -eq 0 ]; then
         source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
-        propagation=$(private_mount_propagation) || return 0
-        namespace=(unshare --mount --propagation "$propagation")
+        if propagation=$(private_mount_propagation); then
+            namespace=(unshare --mount --propagation "$propagation")
+        else
+            namespace=()
+        fi
     fi
-    "${namespace[@]}" true 2>/dev/null || return 0
-    exec "${namespace[@]}" env ORVANTA_PRIVATE_TMP=1 TMPDIR=/tmp bash -c \
-        'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$@"
+    if [ ${#namespace[@]} -gt 0 ] && "${namespace[@]}" true 2>/dev/null; then
+        exec "${namespace[@]}" env ORVANTA_PRIVATE_TMP=1 TMPDIR=/tmp bash -c \
+            'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec bash "$0" "$@"' "$@"
+    fi
+    [ -d "$folder" ] ||
+        test_skip "the test would make $folder, and no mount namespace may be made here"
 }
 
 # Skips the test when one of the named tools is missing.
