@@ -253,6 +253,22 @@ class Session:
                 process.kill()
                 process.wait()
         end_orphans()
+        self._detach_mounts()
+
+    def _detach_mounts(self):
+        """The document portal, which the portal starts beside GNOME's theme, mounts its file
+        system in the runtime folder; ended, it leaves the mount behind, which the run's folder
+        cannot go with."""
+        with open("/proc/self/mounts") as mounts:
+            points = [line.split()[1] for line in mounts]
+        for point in points:
+            if point.startswith(str(self.workdir) + "/"):
+                for command in (["fusermount3", "-u", "-z"], ["fusermount", "-u", "-z"],
+                                ["umount", "-l"]):
+                    if shutil.which(command[0]) and subprocess.run(
+                            command + [point], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode == 0:
+                        break
 
 
     def program_env(self, program, extra, preload="LD_PRELOAD"):

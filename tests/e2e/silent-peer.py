@@ -3,7 +3,8 @@
 listens, takes every connection and reads what comes, but never writes a byte. With
 --answer-authentication it is a bus that hangs later: it completes the authentication as a bus
 does and is silent from then on, Hello unanswered. It keeps "open N total M" (the connections open
-now and taken in all) in STATUS_FILE, written first once it listens.
+now and taken in all) in STATUS_FILE, written first once it listens, and the process ids of the
+connections open now, one a line, in STATUS_FILE.pids (0 where the socket tells none: TCP).
 
 Usage: silent-peer.py WHERE STATUS_FILE [--answer-authentication]
 WHERE: a socket's path, @name for an abstract name, or tcp for a port on the loopback address,
@@ -12,13 +13,24 @@ which is written to STATUS_FILE.port before STATUS_FILE.
 import os
 import selectors
 import socket
+import struct
 import sys
 
 
-def write_status(path, open_count, total):
+def write_status(path, open_count, total, pids):
+    with open(path + ".pids.new", "w") as status:
+        status.writelines(f"{pid}\n" for pid in pids)
+    os.replace(path + ".pids.new", path + ".pids")
     with open(path + ".new", "w") as status:
         status.write(f"open {open_count} total {total}\n")
     os.replace(path + ".new", path)
+
+
+def peer_pid(connection):
+    if connection.family != socket.AF_UNIX:
+        return 0
+    credentials = connection.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, struct.calcsize("3i"))
+    return struct.unpack("3i", credentials)[0]
 
 
 def listen(where, status_path):
@@ -65,11 +77,13 @@ def main():
     selector = selectors.DefaultSelector()
     selector.register(listener, selectors.EVENT_READ)
     open_count = total = 0
-    write_status(status_path, open_count, total)
+    pids = {}
+    write_status(status_path, open_count, total, pids.values())
     while True:
         for key, _ in selector.select():
             if key.fileobj is listener:
                 connection, _ = listener.accept()
+                pids[connection.fileno()] = peer_pid(connection)
                 selector.register(connection, selectors.EVENT_READ, Authentication())
                 open_count += 1
                 total += 1
@@ -79,9 +93,10 @@ def main():
                 continue
             else:
                 selector.unregister(key.fileobj)
+                pids.pop(key.fileobj.fileno(), None)
                 key.fileobj.close()
                 open_count -= 1
-            write_status(status_path, open_count, total)
+            write_status(status_path, open_count, total, pids.values())
 
 
 main()

@@ -71,8 +71,14 @@ others=$(grep -v ' interval: ' "$e2e_tmp/stderr.log" || true)
 test_note "standard error besides the ticks: $others"
 [ "$others" = "$edition_name: $peer does not answer: running without $without" ] ||
     test_fail "standard error does not say in one line that $peer does not answer"
-# The check's one connection, closed; nothing of Qt's came after it.
-peer_left_alone() { [ "$(cat "$status")" = "open 0 total 1" ]; }
+# The check's one connection, closed; nothing of Qt's came after it. Other programs of the desktop
+# may ask the peer too (Debian 13's accessibility bus launcher asks the bus the root window names):
+# where the socket tells who connected, a connection open from another process is not the clock's.
+peer_left_alone() {
+    [ "$(cat "$status")" = "open 0 total 1" ] && return 0
+    [ "$(cat "$status")" != "open 0 total 0" ] && [ -s "$status.pids" ] &&
+        ! grep -qx -e "$e2e_pid" -e 0 "$status.pids"
+}
 e2e_wait_until 10 peer_left_alone || test_fail "the clock did not leave the silent peer alone: $(cat "$status")"
 e2e_wait_until 25 e2e_has_interval_lines 2 || test_fail "no second tick"
 e2e_quit "$window" || test_fail "Quit did not end the clock"
