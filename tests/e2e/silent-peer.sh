@@ -72,7 +72,7 @@ test_note "standard error besides the ticks: $others"
 [ "$others" = "$edition_name: $peer does not answer: running without $without" ] ||
     test_fail "standard error does not say in one line that $peer does not answer"
 # The check's one connection, closed; nothing of Qt's came after it. Other programs of the desktop
-# may ask the peer too (Debian 13's accessibility bus launcher asks the bus the root window names):
+# may ask the peer too (on Debian 13 another process connects to the bus the root window names):
 # where the socket tells who connected, a connection open from another process is not the clock's.
 peer_left_alone() {
     [ "$(cat "$status")" = "open 0 total 1" ] && return 0
