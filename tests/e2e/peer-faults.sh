@@ -86,6 +86,8 @@ start_portal() {
         --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.portal.Desktop |
         sed -n 's/^(uint32 \([0-9]*\),)$/\1/p')
     [ -n "$peer_pid" ] || test_fail "no process owns the portal's name"
+    # The bus started it, not the test: ended with the rest, stopped or not.
+    e2e_pids+=("$peer_pid")
 }
 
 start_session_manager() {
@@ -278,6 +280,8 @@ case "$fault" in
 stopped-while | dies)
     if [ "$peer" = accessibility-bus ]; then
         peer_pid=$(accessibility_bus_pid) && [ -n "$peer_pid" ] || test_fail "no accessibility bus to stop"
+        # Not the test's child: ended with the rest, stopped or not, or it would outlive the test.
+        e2e_pids+=("$peer_pid")
     fi
     kill -"$([ "$fault" = dies ] && echo KILL || echo STOP)" "$peer_pid"
     if [ "$peer/$fault" = x-server/dies ]; then
