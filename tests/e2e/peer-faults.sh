@@ -300,8 +300,8 @@ esac
 
 if [ "$peer/$fault" = x-server/stopped-while ]; then
     # Nothing can be drawn while the X server is stopped, and Qt waits for it; once it answers
-    # again the clock does too.
-    sleep 20
+    # again the clock does too. Stopped past one tick, and short of the 20 s a tick may be late.
+    sleep 16
     kill -CONT "$peer_pid"
 fi
 # Ticks keep time: two more, each within 20 s of the one before.
