@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopIntegration.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "platform/desktop/FirstWindowWatch.h"
+#include "platform/desktop/FontConfiguration.h"
 #include "platform/desktop/PortalCheck.h"
 #include "platform/desktop/SessionPeers.h"
 #include "platform/desktop/WaitNote.h"
@@ -134,7 +135,14 @@ int applicationMain(int argc, char** argv, const ApplicationDescription& descrip
     }
     const QVariantMap launch = desktop::ApplicationService::launchPlatformData();
     switchOffUnusedToolkitParts();
+    // Loaded while the QApplication starts, which needs no fonts, and ready when Qt first measures
+    // a text. Qt's X11 and Wayland plugins take the launcher's start-up id or activation token out
+    // of the environment as they start, while fontconfig would read it: with one, Qt loads it.
+    std::optional<desktop::FontConfigurationLoad> fonts;
+    if (launch.isEmpty())
+        fonts.emplace();
     QApplication application(argc, argv);
+    fonts.reset();
     if (const std::optional<int> status = desktop::refuseUnknownOptions(argc, argv, program))
         return *status;
     // Outlives the interface and the desktop integration, which it is handed to.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <system_error>
 #include <thread>
 
 namespace platform::desktop {
@@ -105,13 +106,19 @@ void reap(pid_t child) {
 
 // The children that answered are still ending; a thread of its own waits for them, so that the
 // start does not, and ends with the last.
-void reapWhenEnded(std::vector<pid_t> children) {
+void reapWhenEnded(const std::vector<pid_t>& children) {
     if (children.empty())
         return;
-    std::thread([children = std::move(children)] {
-        for (const pid_t child : children)
+    const auto reapAll = [](const std::vector<pid_t>& ended) {
+        for (const pid_t child : ended)
             reap(child);
-    }).detach();
+    };
+    try {
+        std::thread(reapAll, children).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare (a process limit): waited for here, as they end.
+        reapAll(children);
+    }
 }
 
 } // namespace

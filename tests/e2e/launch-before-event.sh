@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Started before the event, the clock shows one fixed-size window and no notice, gives it its
 # icon, logs the time left at launch and again on the timer's first tick 15 s later, and a resize
-# request changes nothing.
-# Usage: launch-before-event.sh PROGRAM
+# request changes nothing. With PRELOAD, a library that refuses the program's own threads (as a
+# process limit would), the same holds on a session bus, and no child of the clock's start is
+# left unreaped.
+# Usage: launch-before-event.sh PROGRAM [PRELOAD]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
-program=$1
+program=$1 preload=${2:-}
 e2e_open_desktop "$program"
+if [ -n "$preload" ]; then
+    e2e_start_bus
+    export LD_PRELOAD=$preload
+fi
 
 # The sizes of the pictures the window hands the window manager as its icon.
 icon_sizes() {
@@ -19,6 +25,10 @@ lead=194400 # two days and six hours before the event
 e2e_launch "$program" "$(e2e_time_from_event -$lead)"
 window=$(e2e_wait_for_window "$e2e_pid" 30) || test_fail "no window appeared"
 [ "$(e2e_window_kind "$window")" = normal ] || test_fail "the first window is not the clock window"
+unset LD_PRELOAD
+if ps -o stat= --ppid "$e2e_pid" | grep -q Z; then
+    test_fail "the clock left a child of its start unreaped"
+fi
 
 read -r width height <<<"$(e2e_window_size "$window")"
 read -r min_width min_height max_width max_height <<<"$(e2e_size_hints "$window")"

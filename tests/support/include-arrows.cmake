@@ -31,6 +31,8 @@ function(include_kind header quoted out)
         set(kind libdbus)
     elseif(header MATCHES "^X11/ICE/")
         set(kind libICE)
+    elseif(header MATCHES "^fontconfig/")
+        set(kind fontconfig)
     elseif(header MATCHES "^[a-z_]+$")
         set(kind std)
     elseif(header MATCHES "^((sys|netinet)/)?[a-z]+\\.h$")
@@ -56,7 +58,7 @@ set(allowed_platform/core platform/core platform-headers posix)
 set(allowed_platform/xdg platform/xdg platform/core platform-headers posix GLib)
 set(allowed_platform/qt platform/qt platform/xdg platform/core platform-headers posix Qt moc)
 set(allowed_platform/desktop platform/desktop platform/qt platform/xdg platform/core platform-headers
-    posix Qt display libdbus libICE moc)
+    posix Qt display libdbus libICE fontconfig moc)
 # A backend's tests may reach its internals, and what that backend may include; every other test
 # and the benchmarks go through the public headers.
 set(test_tools tests/support Qt posix moc)
