@@ -24,6 +24,7 @@
 #include <QApplication>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,9 @@ void fillClosedStandardDescriptors() {
 } // namespace
 
 int applicationMain(int argc, char** argv, const ApplicationDescription& description) {
+    // One malloc arena for all threads: the program's few threads sleep nearly all day, and an
+    // arena of a thread's own keeps pages resident that the main heap would share.
+    ::mallopt(M_ARENA_MAX, 1);
     fillClosedStandardDescriptors();
     // A log whose reader has gone (a pipe closed by `head`, a restarted journal) loses its lines
     // instead of ending the clock: a write there then fails with EPIPE, for Qt's messages too.
