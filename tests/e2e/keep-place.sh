@@ -54,15 +54,25 @@ move_pointer() {
 }
 
 # drag_from DOWN DX DY: presses the primary button DOWN pixels below the top of the frame, 40 pixels
-# from the window's left edge, moves the pointer by DX, DY in steps and releases.
+# from the window's left edge, moves the pointer by DX, DY in steps and releases once the window
+# has followed. A press that comes within milliseconds of the tray click that brought the window
+# back can go to the tray's click, which a loaded machine has not finished yet; the hand then
+# tries once more, as a user's does.
 drag_from() {
-    local x y step start_x start_y
+    local x y step start_x start_y attempt
     read -r x y <<<"$(window_position)"
     start_x=$((x + 40)) start_y=$((y - $(frame_top) + $1))
-    move_pointer "$start_x" "$start_y"
-    xdotool mousedown 1
-    for step in 1 2 3 4 5; do
-        move_pointer $((start_x + $2 * step / 5)) $((start_y + $3 * step / 5))
+    for attempt in 1 2; do
+        move_pointer "$start_x" "$start_y"
+        xdotool mousedown 1
+        for step in 1 2 3 4 5; do
+            move_pointer $((start_x + $2 * step / 5)) $((start_y + $3 * step / 5))
+        done
+        if e2e_wait_until 5 position_is "$((x + $2)) $((y + $3))"; then
+            break
+        fi
+        xdotool mouseup 1
+        [ "$attempt" = 2 ] || test_note "$case: the window did not follow the first press; pressed again"
     done
     xdotool mouseup 1
     e2e_wait_until 5 position_is "$((x + $2)) $((y + $3))" ||

@@ -12,10 +12,14 @@ e2e_running() { kill -0 "$1" 2>/dev/null && [ "$(sed 's/.*) //' "/proc/$1/stat" 
 
 e2e_ended() { ! e2e_running "$1"; }
 
-# Stops a child: TERM (and CONT, should a test have stopped it), then KILL if it is still there
-# after five seconds.
+# Stops a child, and first what it started in turn (a bus's activated services, the portals among
+# them): TERM (and CONT, should a test have stopped it), then KILL if it is still there after five
+# seconds.
 e2e_stop() {
-    local tries
+    local tries child
+    for child in $(pgrep -P "$1" 2>/dev/null); do
+        e2e_stop "$child"
+    done
     kill -TERM "$1" 2>/dev/null || return 0
     kill -CONT "$1" 2>/dev/null || true
     for ((tries = 0; tries < 50; tries++)); do
@@ -32,6 +36,12 @@ e2e_cleanup() {
     for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
         e2e_stop "${e2e_pids[i]}"
     done
+    # A file system that a killed peer mounted in the test's folder (the document portal's, in the
+    # runtime folder) outlives it.
+    local point
+    while read -r point; do
+        fusermount3 -u -z "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
+    done < <(awk -v folder="$e2e_tmp/" 'index($2, folder) == 1 { print $2 }' /proc/self/mounts)
     rm -rf "$e2e_tmp"
 }
 trap e2e_cleanup EXIT

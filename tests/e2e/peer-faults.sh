@@ -18,6 +18,9 @@ source "$(dirname "$0")/../support/lib.sh"
 if [ "$2" = session-manager ]; then
     # xsm listens in /tmp/.ICE-unix, which it makes: the case runs with a /tmp of its own.
     test_in_private_tmp /tmp/.ICE-unix "$0" "$@"
+elif [ "$2/$3" = x-server/dies ]; then
+    # A killed X server leaves its socket in /tmp/.X11-unix, and its lock: the same.
+    test_in_private_tmp /tmp/.X11-unix "$0" "$@"
 fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../support/editions.sh"
