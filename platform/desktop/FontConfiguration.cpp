@@ -1,5 +1,5 @@
-// Qt backend: fontconfig's configuration loaded beside the start, as Qt's font database on X11
-// and Wayland would load it. Leaves reloading and every query to Qt.
+// The font configuration loaded on a thread of its own, through fontconfig, as Qt's font database
+// on X11 and Wayland would load it. Leaves reloading and every query to Qt.
 
 #include "platform/desktop/FontConfiguration.h"
 
