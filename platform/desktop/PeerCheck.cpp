@@ -154,7 +154,7 @@ std::vector<bool> PeerQuestions::unanswered(Clock::time_point deadline) {
         }
         question.child = -1;
     }
-    reapWhenEnded(std::move(ending));
+    reapWhenEnded(ending);
     return unanswered;
 }
 
